@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quorvel {
+
+// Where the swap reads its bytes from.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to size bytes; returns 0 at the end. Throws SwapError on failure.
+    virtual std::size_t read(char *data, std::size_t size) = 0;
+};
+
+// Where the swap writes its bytes to.
+class ByteSink
+{
+public:
+    virtual ~ByteSink() = default;
+    // Writes all size bytes. Throws SwapError on failure.
+    virtual void write(const char *data, std::size_t size) = 0;
+};
+
+// Reads from an open descriptor (not closed here).
+class FdSource final : public ByteSource
+{
+public:
+    explicit FdSource(int fd, std::string name = {}) : m_fd(fd), m_name(std::move(name)) {}
+    std::size_t read(char *data, std::size_t size) override;
+
+private:
+    int m_fd;
+    std::string m_name;
+};
+
+// Writes to an open descriptor (not closed here).
+class FdSink final : public ByteSink
+{
+public:
+    explicit FdSink(int fd, std::string name = {}) : m_fd(fd), m_name(std::move(name)) {}
+    void write(const char *data, std::size_t size) override;
+
+private:
+    int m_fd;
+    std::string m_name;
+};
+
+} // namespace quorvel
