@@ -1,0 +1,545 @@
+#include "engine/ExchangeColumns.h"
+#include "engine/RandomColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace quorvel;
+
+namespace {
+
+// Hands out its text in pieces of at most chunk bytes, so lines cross read boundaries.
+class StringSource final : public ByteSource
+{
+public:
+    StringSource(std::string text, std::size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
+    std::size_t read(char *data, std::size_t size) override
+    {
+        const std::size_t n = std::min({size, m_chunk, m_text.size() - m_position});
+        std::memcpy(data, m_text.data() + m_position, n);
+        m_position += n;
+        return n;
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_chunk;
+    std::size_t m_position = 0;
+};
+
+class StringSink final : public ByteSink
+{
+public:
+    void write(const char *data, std::size_t size) override { text.append(data, size); }
+    std::string text;
+};
+
+std::string swapText(const std::string &input, const SwapOptions &options,
+                     std::size_t chunk = 1 << 20)
+{
+    StringSource source(input, chunk);
+    StringSink sink;
+    ExchangeColumnsStream(source, sink, options);
+    return sink.text;
+}
+
+SwapOptions pairs(std::string delimiter, std::vector<SwapPair> list)
+{
+    SwapOptions options;
+    options.delimiter = std::move(delimiter);
+    options.mode = SwapMode::Pairs;
+    options.pairs = std::move(list);
+    return options;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path &path() const { return m_path; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto &entry : fs::directory_iterator(m_path))
+            result.push_back(entry.path().filename().string());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+private:
+    fs::path m_path;
+};
+
+struct SwapCase
+{
+    const char *name;
+    std::string input;
+    std::string delimiter;
+    std::vector<SwapPair> pairs;
+    std::string expected;
+};
+
+void PrintTo(const SwapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ExchangeColumnsCases : public ::testing::TestWithParam<SwapCase>
+{
+};
+
+} // namespace
+
+TEST_P(ExchangeColumnsCases, GivesExactBytes)
+{
+    const SwapCase &c = GetParam();
+    EXPECT_EQ(swapText(c.input, pairs(c.delimiter, c.pairs)), c.expected);
+    // The same bytes arriving a few at a time.
+    EXPECT_EQ(swapText(c.input, pairs(c.delimiter, c.pairs), 3), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExchangeColumns, ExchangeColumnsCases,
+    ::testing::Values(
+        SwapCase{"SpaceOneWithThree", "a b c", " ", {{"1", "3"}}, "c b a"},
+        SwapCase{"PairsComposeInListOrder", "a,b,c", ",", {{"1", "2"}, {"2", "3"}}, "b,c,a"},
+        SwapCase{"ShortLineLeftAlone", "a b\nc d e", " ", {{"1", "3"}}, "a b\r\ne d c"},
+        SwapCase{"CommaSpaceIsOneDelimiter", "a, b,c", ", ", {{"1", "2"}}, "b,c, a"},
+        SwapCase{"DoubleDelimiterGivesEmptyColumn", "a  b", " ", {{"1", "3"}}, "b  a"},
+        SwapCase{"LeadingAndTrailingDelimiter", ",a,", ",", {{"1", "3"}}, ",a,"},
+        SwapCase{"EmptyFirstColumnMoves", ",a,b", ",", {{"1", "3"}}, "b,a,"},
+        SwapCase{"OneColumnUnchanged", "abc", " ", {{"1", "2"}}, "abc"},
+        SwapCase{"LineEndsNormalised", "x y\r\n\r\nz w\n", " ", {{"1", "2"}}, "y x\r\n\r\nw z\r\n"},
+        SwapCase{"NoFinalLineEnd", "x y", " ", {{"1", "2"}}, "y x"},
+        SwapCase{"StrayCarriageReturnsDisappear", "a\rb c\r d\r", " ", {{"1", "2"}}, "c ab d"},
+        SwapCase{"EmptyInputGivesEmptyOutput", "", " ", {{"1", "2"}}, ""},
+        SwapCase{"OnlyCarriageReturnsGiveEmptyOutput", "\r\r", " ", {{"1", "2"}}, ""},
+        SwapCase{"OnlyLineFeed", "\n", " ", {{"1", "2"}}, "\r\n"},
+        SwapCase{"EmptyDelimiterKeepsLines", "a b\nc", "", {{"1", "2"}}, "a b\r\nc"},
+        SwapCase{"EmptyPairListKeepsLines", "a b\nc d\n", " ", {}, "a b\r\nc d\r\n"},
+        SwapCase{"RepeatedPairCancels", "a b", " ", {{"1", "2"}, {"1", "2"}}, "a b"},
+        SwapCase{"PairWithItself", "a b", " ", {{"2", "2"}}, "a b"},
+        SwapCase{"RestOfLineCopied", "1,2,3,4,5,6", ",", {{"2", "1"}}, "2,1,3,4,5,6"},
+        SwapCase{"MultiByteDelimiterNoOverlap", "aaab", "aa", {{"1", "2"}}, "abaa"},
+        SwapCase{"RoundedAndBlankPairTexts",
+                 "a b c d",
+                 " ",
+                 {{" 2 ", "3.5"}, {"1E0", "2.5"}},
+                 "d a c b"},
+        SwapCase{"PairBeyondSomeLinesOnly",
+                 "a b c\na b\na b c d",
+                 " ",
+                 {{"1", "2"}, {"2", "4"}},
+                 "b a c\r\nb a\r\nb d c a"},
+        SwapCase{"Utf8MarkStaysInFront",
+                 "\xEF\xBB\xBF"
+                 "a b\n",
+                 " ",
+                 {{"1", "2"}},
+                 "\xEF\xBB\xBF"
+                 "b a\r\n"},
+        SwapCase{"TabDelimiter", "a\tb\tc", "\t", {{"3", "1"}}, "c\tb\ta"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ExchangeColumns, BadPairFailsOnFirstNonEmptyLineOnly)
+{
+    const struct
+    {
+        std::vector<SwapPair> pairs;
+        std::string input;
+        bool fails;
+        SwapError::Kind kind;
+        std::string description;
+    } cases[] = {
+        {{{"abc", "1"}},
+         "a b",
+         true,
+         SwapError::Kind::Conversion,
+         "Swap pair 1: \"abc\" is not a column number"},
+        {{{"1", "2"}, {"3", "abc"}},
+         "a b",
+         true,
+         SwapError::Kind::Conversion,
+         "Swap pair 2: \"abc\" is not a column number"},
+        {{{"1", ""}},
+         "a",
+         true,
+         SwapError::Kind::Conversion,
+         "Swap pair 1: \"\" is not a column number"},
+        {{{"0", "1"}},
+         "a b",
+         true,
+         SwapError::Kind::Subscript,
+         "Swap pair 1: column 0 does not exist (columns are numbered from 1)"},
+        {{{"2", "-1"}},
+         "a b",
+         true,
+         SwapError::Kind::Subscript,
+         "Swap pair 1: column -1 does not exist (columns are numbered from 1)"},
+        {{{"1", "3000000000"}},
+         "a b",
+         true,
+         SwapError::Kind::Conversion,
+         "Swap pair 1: \"3000000000\" is too large for a column number"},
+        // The first failing pair in list order names the failure.
+        {{{"0", "1"}, {"x", "1"}},
+         "a",
+         true,
+         SwapError::Kind::Subscript,
+         "Swap pair 1: column 0 does not exist (columns are numbered from 1)"},
+        // Column 0 is only reached when the line has as many columns as the pair names.
+        {{{"0", "5"}}, "a b c", false, {}, {}},
+        {{{"0", "5"}},
+         "a b c\na b c d e",
+         true,
+         SwapError::Kind::Subscript,
+         "Swap pair 1: column 0 does not exist (columns are numbered from 1)"},
+        {{{"abc", "1"}}, "", false, {}, {}},
+        {{{"abc", "1"}}, "\n\r\n", false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input + " / " + c.pairs[0].x);
+        if (!c.fails) {
+            EXPECT_NO_THROW(swapText(c.input, pairs(" ", c.pairs)));
+            continue;
+        }
+        try {
+            swapText(c.input, pairs(" ", c.pairs));
+            ADD_FAILURE() << "no failure";
+        } catch (const SwapError &error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(std::string(error.what()), c.description);
+        }
+    }
+}
+
+TEST(ExchangeColumns, Utf16MarkIsRefused)
+{
+    for (const std::string &mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+        try {
+            swapText(mark + "a\0 \0b\0", pairs(" ", {{"1", "2"}}));
+            ADD_FAILURE() << "UTF-16 accepted";
+        } catch (const SwapError &error) {
+            EXPECT_EQ(error.kind(), SwapError::Kind::Unsupported);
+            EXPECT_EQ(std::string(error.what()),
+                      "UTF-16 text is not supported; save it as UTF-8 or ANSI text");
+        }
+    }
+}
+
+TEST(ExchangeColumns, LineLongerThanReadBlock)
+{
+    const std::string big(9 << 20, 'x');
+    const std::string input = "a," + big + ",c\nd,e,f";
+    EXPECT_EQ(swapText(input, pairs(",", {{"1", "3"}})), "c," + big + ",a\r\nf,e,d");
+}
+
+TEST(ExchangeColumns, ModesOtherThanPairs)
+{
+    SwapOptions unchanged = pairs(",", {{"1", "2"}});
+    unchanged.mode = SwapMode::Unchanged;
+    EXPECT_EQ(swapText("a,b\r\nc", unchanged), "a,b\r\nc");
+
+    SwapOptions random;
+    random.mode = SwapMode::Random;
+    random.delimiter = " ";
+    random.seed = 7;
+    std::string input;
+    for (int i = 0; i < 200; ++i)
+        input += "a b c d e\n";
+    const std::string first = swapText(input, random);
+    EXPECT_EQ(first, swapText(input, random)) << "the same seed repeats";
+    random.seed = 8;
+    EXPECT_NE(first, swapText(input, random));
+
+    std::istringstream lines(first);
+    std::string line;
+    int count = 0;
+    bool anyMoved = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        ++count;
+        std::string sorted = line;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, "    abcde") << line;
+        ASSERT_EQ(line.size(), 9u);
+        for (std::size_t k = 1; k < 9; k += 2)
+            EXPECT_EQ(line[k], ' ') << line;
+        anyMoved = anyMoved || line != "a b c d e";
+    }
+    EXPECT_EQ(count, 200);
+    EXPECT_TRUE(anyMoved);
+}
+
+TEST(RandomBetween, RoundsHalfToEven)
+{
+    const struct
+    {
+        std::int64_t low, high;
+        float u;
+        std::int64_t expected;
+    } cases[] = {
+        {1, 4, 0.0f, 1},   {1, 4, 0.1f, 1}, {1, 4, 0.125f, 2}, // 1.5 -> 2
+        {1, 4, 0.375f, 2},                                     // 2.5 -> 2
+        {1, 4, 0.625f, 4},                                     // 3.5 -> 4
+        {1, 4, 0.875f, 4},                                     // 4.5 -> 4
+        {1, 4, 0.9f, 5},                                       // n + 1, drawn again
+        {1, 1, 0.25f, 1},  {1, 1, 0.5f, 2}, {3, 5, 0.5f, 4},   // 4.5 -> 4
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RandomBetween(c.low, c.high, c.u), c.expected)
+            << c.low << ".." << c.high << " u=" << c.u;
+}
+
+TEST(RandomBetween, ColumnDrawsFollowTheRule)
+{
+    // With n = 2 the rule gives column 1 for u < 0.25 and column 2 for u in [0.25, 0.75];
+    // the rest is drawn again, so column 1 comes a third of the time, not half.
+    RandomColumnDrawer drawer(42);
+    int ones = 0;
+    const int draws = 60000;
+    for (int i = 0; i < draws; ++i) {
+        const std::size_t r = drawer.RandomColumn(2);
+        ASSERT_TRUE(r == 1 || r == 2);
+        ones += r == 1;
+    }
+    EXPECT_NEAR(double(ones) / draws, 1.0 / 3.0, 0.01);
+}
+
+// A deliberately plain reading of the rules, to compare the streaming engine against.
+namespace model {
+
+std::vector<std::string> split(const std::string &text, const std::string &delimiter)
+{
+    std::vector<std::string> parts;
+    if (delimiter.empty())
+        return {text};
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t hit = text.find(delimiter, from);
+        if (hit == std::string::npos) {
+            parts.push_back(text.substr(from));
+            return parts;
+        }
+        parts.push_back(text.substr(from, hit - from));
+        from = hit + delimiter.size();
+    }
+}
+
+// Returns the output, or the pair index (1-based) that failed, as a negative number text.
+std::string swap(const std::string &input, const std::string &delimiter,
+                 const std::vector<std::pair<int, int>> &pairList, int &failedPair)
+{
+    failedPair = 0;
+    std::string content;
+    for (char c : input)
+        if (c != '\r')
+            content += c;
+    if (content.empty())
+        return {};
+    std::vector<std::string> lines = split(content, "\n");
+    for (std::string &line : lines) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> columns = split(line, delimiter);
+        const int n = static_cast<int>(columns.size());
+        for (std::size_t k = 0; k < pairList.size(); ++k) {
+            const auto [x, y] = pairList[k];
+            if (x <= n && y <= n) {
+                if (x < 1 || y < 1) {
+                    failedPair = static_cast<int>(k + 1);
+                    return {};
+                }
+                std::swap(columns[x - 1], columns[y - 1]);
+            }
+        }
+        std::string joined;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            joined += (k ? delimiter : "") + columns[k];
+        line = joined;
+    }
+    std::string output;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        output += (k ? "\r\n" : "") + lines[k];
+    return output;
+}
+
+} // namespace model
+
+TEST(ExchangeColumns, AgreesWithPlainModelOnRandomInputs)
+{
+    std::mt19937 random(20261212);
+    const std::vector<std::string> delimiters = {",", " ", ", ", ",,", "ab", "", "\t", ";;;"};
+    const std::string alphabet = "ab,, ;\t\r\n\nx";
+    for (int round = 0; round < 3000; ++round) {
+        const std::string delimiter = delimiters[random() % delimiters.size()];
+        std::string input;
+        const int length = static_cast<int>(random() % 80);
+        for (int i = 0; i < length; ++i)
+            input += alphabet[random() % alphabet.size()];
+        std::vector<std::pair<int, int>> pairNumbers;
+        std::vector<SwapPair> pairTexts;
+        const int pairCount = static_cast<int>(random() % 5);
+        for (int k = 0; k < pairCount; ++k) {
+            // Mostly valid columns, sometimes out of range, rarely below 1.
+            auto column = [&] { return random() % 40 == 0 ? 0 : int(random() % 7) + 1; };
+            const int x = column();
+            const int y = column();
+            pairNumbers.emplace_back(x, y);
+            pairTexts.push_back({std::to_string(x), std::to_string(y)});
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        int failedPair = 0;
+        const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
+        const std::size_t chunk = 1 + random() % 16;
+        if (failedPair) {
+            try {
+                swapText(input, pairs(delimiter, pairTexts), chunk);
+                ADD_FAILURE() << "expected pair " << failedPair << " to fail";
+            } catch (const SwapError &error) {
+                EXPECT_EQ(error.kind(), SwapError::Kind::Subscript);
+                EXPECT_EQ(std::string(error.what())
+                              .rfind("Swap pair " + std::to_string(failedPair) + ":", 0),
+                          0u)
+                    << error.what();
+            }
+        } else {
+            EXPECT_EQ(swapText(input, pairs(delimiter, pairTexts), chunk), expected);
+        }
+    }
+}
+
+TEST(ExchangeColumnsFile, WritesOutputAndLeavesInputAlone)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.csv";
+    const fs::path output = dir.path() / "out.csv";
+    writeFile(input, "a,b,c\nd,e,f\n");
+    std::uint64_t lastDone = 0, lastTotal = 0;
+    SwapHooks hooks;
+    hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    };
+    ExchangeColumns(input.string(), output.string(), pairs(",", {{"1", "3"}}), hooks);
+    EXPECT_EQ(readFile(output), "c,b,a\r\nf,e,d\r\n");
+    EXPECT_EQ(readFile(input), "a,b,c\nd,e,f\n");
+    EXPECT_EQ(lastDone, 12u);
+    EXPECT_EQ(lastTotal, 12u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.csv", "out.csv"}));
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(ExchangeColumnsFile, FailureKeepsPreviousOutputAndLeavesNoTemporary)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.txt";
+    const fs::path output = dir.path() / "out.txt";
+    writeFile(input, "a b\n");
+    writeFile(output, "previous");
+    EXPECT_THROW(ExchangeColumns(input.string(), output.string(), pairs(" ", {{"x", "1"}})),
+                 SwapError);
+    EXPECT_EQ(readFile(output), "previous");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
+TEST(ExchangeColumnsFile, CancelLeavesNothingBehind)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.txt";
+    writeFile(input, "a b\n");
+    std::atomic<bool> cancel{true};
+    SwapHooks hooks;
+    hooks.cancel = &cancel;
+    try {
+        ExchangeColumns(input.string(), (dir.path() / "out.txt").string(), pairs(" ", {{"1", "2"}}),
+                        hooks);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const SwapError &error) {
+        EXPECT_EQ(error.kind(), SwapError::Kind::Cancelled);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt"}));
+}
+
+TEST(ExchangeColumnsFile, FileAccessFailuresNameThePath)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.txt";
+    writeFile(input, "a b\n");
+    fs::create_directory(dir.path() / "sub");
+    const struct
+    {
+        fs::path in;
+        fs::path out;
+        std::string mentions;
+    } cases[] = {
+        {dir.path() / "missing.txt", dir.path() / "o1.txt", "missing.txt"},
+        {dir.path() / "sub", dir.path() / "o2.txt", "it is a folder"},
+        {input, dir.path() / "nofolder" / "o3.txt", "nofolder"},
+        {input, dir.path() / "sub", "sub"},
+    };
+    for (const auto &c : cases) {
+        try {
+            ExchangeColumns(c.in.string(), c.out.string(), pairs(" ", {{"1", "2"}}));
+            ADD_FAILURE() << c.in << " -> " << c.out << " did not fail";
+        } catch (const SwapError &error) {
+            EXPECT_EQ(error.kind(), SwapError::Kind::FileAccess);
+            EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+    EXPECT_EQ(readFile(input), "a b\n");
+}
+
+TEST(ExchangeColumnsFile, OutputOverItsOwnInputIsReplacedWhole)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.txt";
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "a b " + std::to_string(i) + "\n";
+    writeFile(input, text);
+    ExchangeColumns(input.string(), input.string(), pairs(" ", {{"1", "3"}}));
+    const std::string result = readFile(input);
+    EXPECT_EQ(result.substr(0, 14), "0 b a\r\n1 b a\r\n");
+    EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 300000);
+}
