@@ -1,0 +1,263 @@
+#include "cli/CliOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+enum class OptionId { Pair, PairsFile, Random, Seed, Delimiter, Other, OutDir, Jobs, Quiet, Help, Version };
+
+struct OptionSpec
+{
+    OptionId id;
+    char shortName; // 0 when the option has only a long name
+    std::string_view longName;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {OptionId::Pair, 'p', "pair", true},
+    {OptionId::PairsFile, 0, "pairs-file", true},
+    {OptionId::Random, 'r', "random", false},
+    {OptionId::Seed, 0, "seed", true},
+    {OptionId::Delimiter, 'd', "delimiter", true},
+    {OptionId::Other, 0, "other", true},
+    {OptionId::OutDir, 'o', "out-dir", true},
+    {OptionId::Jobs, 'j', "jobs", true},
+    {OptionId::Quiet, 'q', "quiet", false},
+    {OptionId::Help, 0, "help", false},
+    {OptionId::Version, 0, "version", false},
+};
+
+constexpr std::pair<std::string_view, std::string_view> kDelimiters[] = {
+    {"space", " "}, {"comma-space", ", "}, {"comma", ","}, {"tab", "\t"}};
+
+constexpr unsigned kMaxJobs = 1024;
+
+const OptionSpec *findLong(std::string_view name)
+{
+    for (const OptionSpec &spec : kOptions) {
+        if (spec.longName == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const OptionSpec *findShort(char name)
+{
+    for (const OptionSpec &spec : kOptions) {
+        if (spec.shortName != 0 && spec.shortName == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+bool isBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+template <typename Number>
+std::optional<Number> parseWhole(const std::string &text)
+{
+    Number value{};
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// Applies one option with its value; returns the bad-usage description, empty when fine.
+std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &options)
+{
+    switch (spec.id) {
+    case OptionId::Pair: {
+        // The texts go to the engine as typed, so its number rules decide " 2 : 1.5"; only the
+        // shape X:Y is checked here.
+        const std::size_t colon = value.find(':');
+        if (colon == std::string::npos || value.find(':', colon + 1) != std::string::npos ||
+            isBlank(std::string_view(value).substr(0, colon)) ||
+            isBlank(std::string_view(value).substr(colon + 1)))
+            return "--pair expects X:Y (two column numbers), got '" + value + "'";
+        PairSource source;
+        source.pair = {value.substr(0, colon), value.substr(colon + 1)};
+        options.pairSources.push_back(std::move(source));
+        return {};
+    }
+    case OptionId::PairsFile: {
+        if (value.empty())
+            return "--pairs-file expects a file name";
+        PairSource source;
+        source.fromFile = true;
+        source.path = value;
+        options.pairSources.push_back(std::move(source));
+        return {};
+    }
+    case OptionId::Random:
+        options.random = true;
+        return {};
+    case OptionId::Seed:
+        options.seed = parseWhole<std::uint64_t>(value);
+        if (!options.seed)
+            return "--seed expects a whole number of 0 or more, got '" + value + "'";
+        return {};
+    case OptionId::Delimiter:
+        for (const auto &[name, text] : kDelimiters) {
+            if (value == name) {
+                options.delimiter = std::string(text);
+                return {};
+            }
+        }
+        return "--delimiter expects space, comma-space, comma or tab, got '" + value +
+               "' (--other takes any text)";
+    case OptionId::Other:
+        options.delimiter = value;
+        return {};
+    case OptionId::OutDir:
+        options.outDir = value;
+        return {};
+    case OptionId::Jobs: {
+        const auto jobs = parseWhole<unsigned>(value);
+        if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
+            return "--jobs expects a number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
+                   value + "'";
+        options.jobs = *jobs;
+        return {};
+    }
+    case OptionId::Quiet:
+        options.quiet = true;
+        return {};
+    case OptionId::Help:
+        options.help = true;
+        return {};
+    case OptionId::Version:
+        options.version = true;
+        return {};
+    }
+    return {};
+}
+
+// The checks that need the whole command line.
+std::string checkConsistency(const CliOptions &options)
+{
+    if (options.random && !options.pairSources.empty())
+        return "--random cannot be combined with --pair or --pairs-file";
+    if (!options.random && options.pairSources.empty())
+        return "nothing to swap: give --pair X:Y, --pairs-file FILE or --random";
+    if (options.seed && !options.random)
+        return "--seed only applies with --random";
+    if (options.files.empty())
+        return "no input files (give FILE..., or - for standard input)";
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1)
+        return "standard input (-) can be given only once";
+    return {};
+}
+
+} // namespace
+
+CliParseResult parseCliArgs(const std::vector<std::string> &args)
+{
+    CliOptions options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg[1] == '-') {
+            const std::size_t equals = arg.find('=');
+            const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const OptionSpec *spec = findLong(name);
+            if (!spec)
+                return {std::nullopt, "unknown option '--" + name + "'"};
+            std::string value;
+            if (spec->takesValue) {
+                if (equals != std::string::npos)
+                    value = arg.substr(equals + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    return {std::nullopt, "option '--" + name + "' needs a value"};
+            } else if (equals != std::string::npos) {
+                return {std::nullopt, "option '--" + name + "' takes no value"};
+            }
+            if (std::string error = apply(*spec, value, options); !error.empty())
+                return {std::nullopt, error};
+            continue;
+        }
+        // A bundle of short options such as -rq or -j2; a value takes the rest of the argument.
+        for (std::size_t j = 1; j < arg.size(); ++j) {
+            const OptionSpec *spec = findShort(arg[j]);
+            if (!spec)
+                return {std::nullopt, std::string("unknown option '-") + arg[j] + "'"};
+            if (!spec->takesValue) {
+                if (std::string error = apply(*spec, {}, options); !error.empty())
+                    return {std::nullopt, error};
+                continue;
+            }
+            std::string value;
+            if (j + 1 < arg.size())
+                value = arg.substr(j + 1);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return {std::nullopt, std::string("option '-") + arg[j] + "' needs a value"};
+            if (std::string error = apply(*spec, value, options); !error.empty())
+                return {std::nullopt, error};
+            break;
+        }
+    }
+    if (options.help || options.version)
+        return {std::move(options), {}};
+    if (std::string error = checkConsistency(options); !error.empty())
+        return {std::nullopt, error};
+    return {std::move(options), {}};
+}
+
+std::string cliHelpText()
+{
+    return R"(Usage: quorvel-cli [options] FILE...
+Swaps the columns of every non-empty line of each FILE and writes the result with CR LF line ends.
+FILE may be - for standard input to standard output.
+
+What to swap (give pairs or --random; with neither there is nothing to do, which is bad usage;
+-p 1:1 only normalises the line ends):
+  -p, --pair X:Y           swap column X with column Y; repeatable; applied in the order given
+      --pairs-file FILE    load pairs from FILE (the first two numbers of each line); repeatable,
+                           in order with --pair; lines without two numbers are skipped and counted
+  -r, --random             shuffle every line's columns instead of swapping pairs
+      --seed N             make --random repeatable (the k-th FILE, from 0, uses N+k, whatever --jobs)
+
+How columns are divided (the last of these given wins):
+  -d, --delimiter D        space (default) | comma-space | comma | tab
+      --other TEXT         any other delimiter text, taken as typed (empty: one column per line)
+
+Where results go:
+  -o, --out-dir DIR        write each output into DIR under its input's name (DIR must exist)
+                           default: beside each input as NAME_Swap.EXT
+                           An output never replaces a listed input: it gets _Swap added instead.
+
+Running:
+  -j, --jobs N             files processed in parallel (default: the number of cores)
+  -q, --quiet              no progress or notes on standard error (errors are still shown)
+      --help               show this help
+      --version            show the version
+
+Progress is shown on standard error when it is a terminal and the run lasts over a second.
+Exit status: 0 every file done; 1 some file failed (each named on standard error, the others are
+still processed, a failed file leaves no output); 2 bad usage, a missing output folder, or a pairs
+file that cannot be loaded (nothing is processed then).
+)";
+}
+
+} // namespace quorvel

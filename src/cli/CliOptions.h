@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/SwapOptions.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// One --pair or one --pairs-file, kept in command-line order so loaded and typed pairs interleave
+// as given.
+struct PairSource
+{
+    bool fromFile = false;
+    SwapPair pair;    // when !fromFile
+    std::string path; // when fromFile
+};
+
+// What the command line asks for, before any file is touched.
+struct CliOptions
+{
+    std::vector<PairSource> pairSources;
+    bool random = false;
+    std::optional<std::uint64_t> seed;
+    std::string delimiter = " ";
+    std::optional<std::string> outDir;
+    unsigned jobs = 0; // 0: one per core
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files; // "-" is standard input to standard output
+};
+
+// Either the options or a one-line description of the bad usage.
+struct CliParseResult
+{
+    std::optional<CliOptions> options;
+    std::string error;
+};
+
+// Parses the arguments (without the program name) and checks that they make one consistent run.
+CliParseResult parseCliArgs(const std::vector<std::string> &args);
+
+// The text of --help.
+std::string cliHelpText();
+
+} // namespace quorvel

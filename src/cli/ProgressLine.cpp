@@ -1,0 +1,86 @@
+#include "cli/ProgressLine.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace quorvel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short runs stay silent; long ones are redrawn a few times a second, not once per block.
+constexpr auto kQuietStart = std::chrono::seconds(1);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+
+// Back to the start of the line and erase it.
+constexpr const char *kClearLine = "\r\033[K";
+
+} // namespace
+
+ProgressLine::ProgressLine(std::ostream &err, bool enabled, std::uint64_t totalBytes,
+                           std::size_t totalFiles)
+    : m_err(err), m_enabled(enabled), m_totalBytes(totalBytes), m_totalFiles(totalFiles),
+      m_start(Clock::now())
+{
+}
+
+void ProgressLine::addBytes(std::uint64_t bytes)
+{
+    m_doneBytes.fetch_add(bytes, std::memory_order_relaxed);
+    drawIfDue();
+}
+
+void ProgressLine::fileFinished()
+{
+    m_doneFiles.fetch_add(1, std::memory_order_relaxed);
+    drawIfDue();
+}
+
+void ProgressLine::drawIfDue()
+{
+    if (!m_enabled)
+        return;
+    const auto now = Clock::now();
+    if (now - m_start < kQuietStart)
+        return;
+    // A worker that finds another one drawing skips its turn rather than wait.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_finished || (m_shown && now - m_lastDraw < kRedrawEvery))
+        return;
+    m_lastDraw = now;
+    const std::uint64_t done = m_doneBytes.load(std::memory_order_relaxed);
+    char text[160];
+    if (m_totalBytes > 0) {
+        const double percent = 100.0 * static_cast<double>(done) / static_cast<double>(m_totalBytes);
+        std::snprintf(text, sizeof text, "quorvel-cli: %3.0f%%, %zu of %zu files done",
+                      percent > 100.0 ? 100.0 : percent, m_doneFiles.load(), m_totalFiles);
+    } else {
+        std::snprintf(text, sizeof text, "quorvel-cli: %.0f MB read, %zu of %zu files done",
+                      static_cast<double>(done) / 1e6, m_doneFiles.load(), m_totalFiles);
+    }
+    m_err << kClearLine << text << std::flush;
+    m_shown = true;
+}
+
+void ProgressLine::message(const std::string &line)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shown) {
+        m_err << kClearLine;
+        m_shown = false;
+    }
+    m_err << line << '\n' << std::flush;
+}
+
+void ProgressLine::finish()
+{
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    if (m_shown) {
+        m_err << kClearLine << std::flush;
+        m_shown = false;
+    }
+}
+
+} // namespace quorvel
