@@ -1,0 +1,264 @@
+#include "engine/SwapLines.h"
+
+#include "engine/SwapError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs asPairs(const std::vector<SwapPair> &pairs)
+{
+    Pairs out;
+    for (const SwapPair &pair : pairs)
+        out.emplace_back(pair.x, pair.y);
+    return out;
+}
+
+TEST(SwapLines, NormalizeSwapLineTurnsEveryGapIntoWith)
+{
+    const struct
+    {
+        std::string line;
+        std::string normalized;
+    } cases[] = {
+        {"12, 3; 40", "12 with 3 with 40"},
+        {"1 with 4", "1 with 4"},
+        {" x1", " with 1"},
+        {"1,4", "1 with 4"},
+        {"1 - 4", "1 with 4"},
+        {"1\t4", "1 with 4"},
+        {"1.5 with 4", "1 with 5 with 4"},
+        {"007 with 12", "007 with 12"},
+        {"5", "5"},
+        {"5 ", "5 with "},
+        {"abc", " with "},
+        {"", ""},
+        {"1" + std::string(100000, ' ') + "2", "1 with 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 20));
+        EXPECT_EQ(NormalizeSwapLine(c.line), c.normalized);
+    }
+}
+
+enum class Outcome { Pair, Skipped, Blank };
+
+struct LineCase
+{
+    std::string line;
+    Outcome outcome;
+    std::string x;
+    std::string y;
+};
+
+const LineCase lineCases[] = {
+    {"1 with 4", Outcome::Pair, "1", "4"},
+    {"1 WITH 4", Outcome::Pair, "1", "4"},
+    {"1,4", Outcome::Pair, "1", "4"},
+    {"1;4", Outcome::Pair, "1", "4"},
+    {"1 4", Outcome::Pair, "1", "4"},
+    {"1\t4", Outcome::Pair, "1", "4"},
+    {"1 - 4", Outcome::Pair, "1", "4"},
+    {"1-4", Outcome::Pair, "1", "4"},
+    {"1 to 4", Outcome::Pair, "1", "4"},
+    {"1 with 4 with 9", Outcome::Pair, "1", "4"},
+    {"1.5 with 4", Outcome::Pair, "1", "5"},
+    {"007 with 12", Outcome::Pair, "007", "12"},
+    {"  12   with   345  ", Outcome::Pair, "12", "345"},
+    {"x 3 y 8", Outcome::Pair, "3", "8"}, // a leading non-digit still gives a pair
+    {"\xEF\xBB\xBF"
+     "2 with 9",
+     Outcome::Pair, "2", "9"},              // a UTF-8 byte-order mark
+    {"-3 with 4", Outcome::Pair, "3", "4"}, // signs are not part of a number
+    {"98765432109876543210 with 1", Outcome::Pair, "98765432109876543210", "1"},
+    {"5", Outcome::Skipped, "", ""},
+    {"5 with", Outcome::Skipped, "", ""},
+    {" with 1", Outcome::Skipped, "", ""},
+    {"abc", Outcome::Skipped, "", ""},
+    {"-", Outcome::Skipped, "", ""},
+    {"", Outcome::Blank, "", ""},
+    {"  \t ", Outcome::Blank, "", ""},
+};
+
+TEST(SwapLines, EveryLineFormAsALineAndAsAFile)
+{
+    std::string pattern = (fs::temp_directory_path() / "quorvel-lines-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const std::string file = (dir / "pairs.txt").string();
+
+    for (const LineCase &c : lineCases) {
+        SCOPED_TRACE("[" + c.line + "]");
+        const Pairs expected = c.outcome == Outcome::Pair ? Pairs{{c.x, c.y}} : Pairs{};
+        const std::size_t expectedSkipped = c.outcome == Outcome::Skipped ? 1 : 0;
+
+        const std::optional<SwapPair> parsed = ParseSwapLine(c.line);
+        ASSERT_EQ(parsed.has_value(), c.outcome == Outcome::Pair);
+        if (parsed) {
+            EXPECT_EQ(parsed->x, c.x);
+            EXPECT_EQ(parsed->y, c.y);
+        }
+        // Normalising keeps the numbers, so the pair is the same.
+        const std::optional<SwapPair> normalized = ParseSwapLine(NormalizeSwapLine(c.line));
+        EXPECT_EQ(normalized.has_value(), parsed.has_value());
+        if (normalized && parsed) {
+            EXPECT_EQ(normalized->x, parsed->x);
+            EXPECT_EQ(normalized->y, parsed->y);
+        }
+
+        for (const char *end : {"", "\r\n", "\n", "\r"}) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.line << end;
+            const SwapPairFileResult result = LoadSwapPairs(file);
+            EXPECT_EQ(asPairs(result.pairs), expected);
+            EXPECT_EQ(result.skippedLines, expectedSkipped);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+class SwapLinesFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-pairs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string write(const std::string &content, const char *name = "pairs.txt") const
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        return path.string();
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(SwapLinesFile, EveryLineEndGivesTheSameRowsInOrder)
+{
+    const Pairs expected{{"1", "4"}, {"2", "3"}, {"100", "101"}};
+    const char *contents[] = {
+        "1 with 4\r\n2 with 3\r\n100 with 101",
+        "1 with 4\r\n2 with 3\r\n100 with 101\r\n",
+        "1 with 4\n2 with 3\n100 with 101",
+        "1 with 4\r2 with 3\r100 with 101\r",
+        "1 with 4\r2 with 3\n100 with 101\r\n",
+        "1 with 4\r\n\r\n2 with 3\n\n\r\r100 with 101\n\n", // blank lines between
+    };
+    for (const char *content : contents) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(content)));
+        Pairs received;
+        const SwapPairFileResult result = LoadSwapPairs(
+            write(content), [&](const SwapPair &pair) { received.emplace_back(pair.x, pair.y); });
+        EXPECT_EQ(asPairs(result.pairs), expected);
+        EXPECT_EQ(received, expected);
+        EXPECT_EQ(result.skippedLines, 0u);
+    }
+}
+
+TEST_F(SwapLinesFile, MixedFileCountsOnlyUnusableLines)
+{
+    const SwapPairFileResult result =
+        LoadSwapPairs(write("1 with 4\n\n5\nabc\r\n   \n2,3\n7 with\nx 8 y 9"));
+    EXPECT_EQ(asPairs(result.pairs), (Pairs{{"1", "4"}, {"2", "3"}, {"8", "9"}}));
+    EXPECT_EQ(result.skippedLines, 3u);
+}
+
+TEST_F(SwapLinesFile, EmptyFileGivesNothing)
+{
+    const SwapPairFileResult result = LoadSwapPairs(write(""));
+    EXPECT_TRUE(result.pairs.empty());
+    EXPECT_EQ(result.skippedLines, 0u);
+}
+
+TEST_F(SwapLinesFile, FileThatCannotBeReadThrowsFileAccess)
+{
+    const std::string missing = (m_dir / "missing.txt").string();
+    const std::string folder = m_dir.string();
+    for (const std::string &path : {missing, folder, std::string()}) {
+        SCOPED_TRACE(path);
+        try {
+            LoadSwapPairs(path);
+            ADD_FAILURE() << "no error";
+        } catch (const SwapError &error) {
+            EXPECT_EQ(error.kind(), SwapError::Kind::FileAccess);
+            EXPECT_NE(std::string(error.what()).find("\"" + path + "\""), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST_F(SwapLinesFile, LinesCutAtBlockBoundariesAreReadWhole)
+{
+    const std::size_t block = SwapPairFileBlockSize;
+    // Line 1 ends with a CR as the last byte of the first block and its LF opens the second.
+    std::string content = "3 with 4";
+    content.append(block - 1 - content.size(), ' ');
+    content += "\r\n5 with 6\n";
+    // The number 9876 runs from two bytes before the end of the second block into the third.
+    content.append(2 * block - 2 - content.size(), ' ');
+    content += "9876 with 5\n7,8"; // and no line end after the last line
+    ASSERT_EQ(content[block - 1], '\r');
+    ASSERT_EQ(content.substr(2 * block - 2, 4), "9876");
+
+    const SwapPairFileResult result = LoadSwapPairs(write(content));
+    EXPECT_EQ(asPairs(result.pairs), (Pairs{{"3", "4"}, {"5", "6"}, {"9876", "5"}, {"7", "8"}}));
+    EXPECT_EQ(result.skippedLines, 0u);
+}
+
+TEST_F(SwapLinesFile, MillionLineFile)
+{
+    std::string content;
+    content.reserve(16 << 20);
+    for (int i = 1; i <= 1'000'000; ++i)
+        content += std::to_string(i) + " with " + std::to_string(i + 1) + "\r\n";
+    const SwapPairFileResult result = LoadSwapPairs(write(content));
+    ASSERT_EQ(result.pairs.size(), 1'000'000u);
+    EXPECT_EQ(result.pairs[499'999].x, "500000");
+    EXPECT_EQ(result.pairs.back().x, "1000000");
+    EXPECT_EQ(result.pairs.back().y, "1000001");
+    EXPECT_EQ(result.skippedLines, 0u);
+}
+
+TEST(SwapPairReader, PiecesCutAnywhereGiveTheSameResult)
+{
+    const std::string content =
+        "1 with 4\r\n22,33\r\r\n5\n\nabc\r\n007 - 12\r x9y8 \n\r\n 44 with 55 with 66\r\n1";
+    SwapPairReader whole;
+    whole.feed(content);
+    whole.finish();
+    ASSERT_EQ(asPairs(whole.result().pairs),
+              (Pairs{{"1", "4"}, {"22", "33"}, {"007", "12"}, {"9", "8"}, {"44", "55"}}));
+    ASSERT_EQ(whole.result().skippedLines, 3u);
+
+    for (std::size_t cut = 0; cut <= content.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        SwapPairReader reader;
+        reader.feed(std::string_view(content).substr(0, cut));
+        reader.feed(std::string_view(content).substr(cut));
+        reader.finish();
+        EXPECT_EQ(asPairs(reader.result().pairs), asPairs(whole.result().pairs));
+        EXPECT_EQ(reader.result().skippedLines, whole.result().skippedLines);
+    }
+    SwapPairReader byteByByte;
+    for (char c : content)
+        byteByByte.feed(std::string_view(&c, 1));
+    byteByByte.finish();
+    EXPECT_EQ(asPairs(byteByByte.result().pairs), asPairs(whole.result().pairs));
+    EXPECT_EQ(byteByByte.result().skippedLines, whole.result().skippedLines);
+}
+
+} // namespace
