@@ -1,0 +1,578 @@
+#include "CliTestSupport.h"
+
+#include "cli/CliOptions.h"
+#include "engine/ExchangeColumns.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::testing;
+
+namespace {
+
+// Runs quorvel-cli on one file named in.txt holding input; returns the output beside it.
+struct SwapCase
+{
+    const char *name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string expected;
+};
+
+TEST(RunCli, SwapsEachFileBesideItsInput)
+{
+    const SwapCase cases[] = {
+        {"space, one pair", {"-p", "1:3"}, "a b c\n", "c b a\r\n"},
+        {"pairs compose in order", {"-d", "comma", "-p", "1:2", "-p", "2:3"}, "a,b,c", "b,c,a"},
+        {"the other order", {"-d", "comma", "-p", "2:3", "-p", "1:2"}, "a,b,c", "c,a,b"},
+        {"comma-space", {"-d", "comma-space", "-p", "1:2"}, "a, b,c\r\nx, y", "b,c, a\r\ny, x"},
+        {"tab", {"--delimiter", "tab", "-p", "1:2"}, "a\tb c\tz\n", "b c\ta\tz\r\n"},
+        {"empty columns kept", {"-p", "1:3"}, "a  b", "b  a"},
+        {"short lines unchanged", {"-d", "comma", "-p", "1:3"}, "a,b\nc,d,e\n", "a,b\r\ne,d,c\r\n"},
+        {"other text of two bytes",
+         {"--other", "::", "-p", "1:2"},
+         "a::b::c\r\r\n\nd",
+         "b::a::c\r\n\r\nd"},
+        {"other empty: one column", {"--other", "", "-p", "1:2"}, "a b\nc d", "a b\r\nc d"},
+        {"other with =", {"--other=;", "-p", "2:1"}, "x;y", "y;x"},
+        {"last delimiter option wins", {"--other", ";", "-d", "comma", "-p", "1:2"}, "a;b,c", "c,a;b"},
+        {"number forms go to the engine", {"-p", " 3 : 1.5 "}, "a b c", "a c b"},
+        {"pair beyond the columns skipped", {"-p", "1:9", "-p", "1:2"}, "a b c", "b a c"},
+        {"1:1 only normalises line ends", {"-p", "1:1"}, "x\r\ny\rz\n", "x\r\nyz\r\n"},
+    };
+    for (const SwapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.file("in.txt", c.input);
+        std::vector<std::string> args = c.options;
+        args.push_back(input);
+        const CliResult result = runCliCaptured(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(dir / "in_Swap.txt"), c.expected);
+        EXPECT_EQ(readFile(input), c.input);
+    }
+}
+
+TEST(RunCli, WritesTheSameBytesAsTheEngine)
+{
+    TempDir dir;
+    const std::string text = "\xEF\xBB\xBFid,name,x,y\r\n1,ab,,7\n\n2,cd,3\r9,9,9,9,9,9\nlast,one";
+    const std::string first = dir.file("one.csv", text);
+    const std::string second = dir.file("two.csv", "p,q,r,s,t\nu,v,w,x,y,z\n");
+
+    SwapOptions pairs;
+    pairs.delimiter = ",";
+    pairs.mode = SwapMode::Pairs;
+    pairs.pairs = {{"1", "3"}, {"2", "4"}, {"4", "1"}};
+    const CliResult pairRun =
+        runCliCaptured({"-d", "comma", "-p", "1:3", "-p", "2:4", "-p", "4:1", first, second});
+    ASSERT_EQ(pairRun.status, 0) << pairRun.err;
+    ExchangeColumns(first, dir / "one.ref", pairs);
+    ExchangeColumns(second, dir / "two.ref", pairs);
+    EXPECT_EQ(readFile(dir / "one_Swap.csv"), readFile(dir / "one.ref"));
+    EXPECT_EQ(readFile(dir / "two_Swap.csv"), readFile(dir / "two.ref"));
+
+    // In random mode the k-th file draws from seed + k.
+    SwapOptions random;
+    random.delimiter = ",";
+    random.mode = SwapMode::Random;
+    const CliResult randomRun = runCliCaptured({"-d", "comma", "-r", "--seed", "41", first, second});
+    ASSERT_EQ(randomRun.status, 0) << randomRun.err;
+    random.seed = 41;
+    ExchangeColumns(first, dir / "one.ref", random);
+    random.seed = 42;
+    ExchangeColumns(second, dir / "two.ref", random);
+    EXPECT_EQ(readFile(dir / "one_Swap.csv"), readFile(dir / "one.ref"));
+    EXPECT_EQ(readFile(dir / "two_Swap.csv"), readFile(dir / "two.ref"));
+}
+
+TEST(RunCli, LoadsPairsFilesInOrderWithTypedPairs)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> options; // "@" stands for the pairs file
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"file alone", {"--pairs-file", "@"}, "b c a d"},
+        {"typed pair first", {"-p", "1:4", "--pairs-file", "@"}, "b c d a"},
+        {"typed pair after", {"--pairs-file", "@", "-p", "1:4"}, "d c a b"},
+        {"file twice", {"--pairs-file", "@", "--pairs-file=", "@"}, "c a b d"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // Pairs 1 with 3 and 2 with 1; two lines without two numbers are skipped.
+        const std::string pairsFile = dir.file("pairs.txt", "1 3\r\nnot a pair\n\n2, 1\rx7\n");
+        const std::string input = dir.file("in.txt", "a b c d");
+        std::vector<std::string> args;
+        for (const std::string &option : c.options) {
+            if (option == "@" && !args.empty() && args.back() == "--pairs-file=")
+                args.back() += pairsFile;
+            else
+                args.push_back(option == "@" ? pairsFile : option);
+        }
+        args.push_back(input);
+        const CliResult result = runCliCaptured(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(dir / "in_Swap.txt"), c.expected);
+        EXPECT_NE(result.err.find(pairsFile + ": 2 lines skipped"), std::string::npos)
+            << result.err;
+    }
+}
+
+TEST(RunCli, QuietHidesTheSkippedLinesNote)
+{
+    TempDir dir;
+    const std::string pairsFile = dir.file("pairs.txt", "1 2\nnothing here\n");
+    const std::string input = dir.file("in.txt", "a b");
+    const CliResult result = runCliCaptured({"-q", "--pairs-file", pairsFile, input});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir / "in_Swap.txt"), "b a");
+}
+
+TEST(RunCli, UnreadablePairsFileStopsBeforeAnyFile)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.txt", "a b");
+    for (const std::string &pairsFile : {dir / "missing.txt", dir.path().string()}) {
+        SCOPED_TRACE(pairsFile);
+        const CliResult result = runCliCaptured({"--pairs-file", pairsFile, input});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("quorvel-cli: " + pairsFile + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{"in.txt"});
+    }
+}
+
+TEST(RunCli, NamesOutputsBesideTheInput)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"a.txt", "a_Swap.txt"},
+        {"a.b.txt", "a.b_Swap.txt"},
+        {"noext", "noext_Swap"},
+        {".hidden", ".hidden_Swap"},
+    };
+    for (const auto &[name, expected] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        dir.file(name, "1 2");
+        const CliResult result = runCliCaptured({"-p", "1:2", dir / name});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{name, expected}));
+        EXPECT_EQ(readFile(dir / expected), "2 1");
+    }
+}
+
+// Changes the working folder for the life of the object.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const fs::path &folder) : m_previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST(RunCli, BareFileNameGetsItsOutputInTheWorkingFolder)
+{
+    TempDir dir;
+    dir.file("a.txt", "1 2");
+    fs::create_directory(dir.path() / "sub");
+    dir.file("sub/b.txt", "3 4");
+    CliResult result;
+    {
+        WorkingFolder here(dir.path());
+        result = runCliCaptured({"-p", "1:2", "a.txt", "sub/b.txt", "-o", "sub"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        result = runCliCaptured({"-p", "1:2", "a.txt"});
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir / "a_Swap.txt"), "2 1");
+    EXPECT_EQ(readFile(dir / "sub/a.txt"), "2 1");
+    // Saving into the input's own folder must not replace it.
+    EXPECT_EQ(readFile(dir / "sub/b.txt"), "3 4");
+    EXPECT_EQ(readFile(dir / "sub/b_Swap.txt"), "4 3");
+}
+
+TEST(RunCli, OutDirKeepsTheInputNames)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "in");
+    fs::create_directory(dir.path() / "out");
+    const std::string a = dir.file("in/a.csv", "1,2,3\n");
+    const std::string b = dir.file("in/b", "4,5");
+    for (const std::string &outDir : {dir / "out", dir / "out" + "/"}) {
+        SCOPED_TRACE(outDir);
+        const CliResult result = runCliCaptured({"-d", "comma", "-p", "1:3", "-o", outDir, a, b});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.names(dir.path() / "out"), (std::set<std::string>{"a.csv", "b"}));
+        EXPECT_EQ(readFile(dir / "out/a.csv"), "3,2,1\r\n");
+        EXPECT_EQ(readFile(dir / "out/b"), "4,5");
+        EXPECT_EQ(dir.names(dir.path() / "in"), (std::set<std::string>{"a.csv", "b"}));
+    }
+}
+
+TEST(RunCli, OutDirThatIsNoFolderIsRefused)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.txt", "a b");
+    const std::string plainFile = dir.file("plain", "");
+    for (const std::string &outDir : {dir / "missing", plainFile, std::string()}) {
+        SCOPED_TRACE(outDir);
+        const CliResult result = runCliCaptured({"-p", "1:2", "-o", outDir, input});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+        EXPECT_NE(result.err.find("output folder '" + outDir + "'"), std::string::npos);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"in.txt", "plain"}));
+    }
+}
+
+TEST(RunCli, NoOutputReplacesAListedInput)
+{
+    // a.txt would go to a_Swap.txt, which is listed; both then share a_Swap_Swap.txt, and the
+    // later file wins as in a run one file after the other, whatever --jobs says. The first file
+    // is the larger, so that in parallel it would finish last.
+    std::string large;
+    while (large.size() < (std::size_t(8) << 20))
+        large += "a1 a2 a3 a4 a5 a6 a7\n";
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempDir dir;
+        const std::string a = dir.file("a.txt", large);
+        const std::string aSwap = dir.file("a_Swap.txt", "s1 s2");
+        const CliResult result = runCliCaptured({"-j", jobs, "-p", "1:2", a, aSwap});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(readFile(a) == large);
+        EXPECT_EQ(readFile(aSwap), "s1 s2");
+        EXPECT_EQ(readFile(dir / "a_Swap_Swap.txt"), "s2 s1");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.txt", "a_Swap.txt", "a_Swap_Swap.txt"}));
+    }
+}
+
+TEST(RunCli, LinkedInputIsNeverReplaced)
+{
+    // Through a link, the output named for one input is the other input itself.
+    TempDir dir;
+    const std::string target = dir.file("data_Swap.txt", "t1 t2");
+    fs::create_symlink(target, dir.path() / "link.txt");
+    const std::string input = dir.file("data.txt", "d1 d2");
+    const CliResult result = runCliCaptured({"-p", "1:2", input, dir / "link.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(input), "d1 d2");
+    EXPECT_EQ(readFile(target), "t1 t2");
+    EXPECT_EQ(readFile(dir / "data_Swap_Swap.txt"), "d2 d1");
+    EXPECT_EQ(readFile(dir / "link_Swap.txt"), "t2 t1");
+}
+
+TEST(RunCli, MissingInputIsNamedAndTheOthersAreDone)
+{
+    TempDir dir;
+    const std::string a = dir.file("a.txt", "1 2");
+    const std::string b = dir.file("b.txt", "3 4");
+    const std::string missing = dir / "missing.txt";
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult result = runCliCaptured({"-j", jobs, "-p", "1:2", a, missing, b});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("quorvel-cli: " + missing + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("No such file"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\r'), std::string::npos);
+        EXPECT_EQ(readFile(dir / "a_Swap.txt"), "2 1");
+        EXPECT_EQ(readFile(dir / "b_Swap.txt"), "4 3");
+        EXPECT_EQ(dir.names(),
+                  (std::set<std::string>{"a.txt", "a_Swap.txt", "b.txt", "b_Swap.txt"}));
+    }
+}
+
+TEST(RunCli, FolderGivenAsInputFails)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder");
+    const CliResult result = runCliCaptured({"-p", "1:2", dir / "folder"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("quorvel-cli: " + (dir / "folder") + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(dir.names(), std::set<std::string>{"folder"});
+}
+
+TEST(RunCli, BadPairLeavesNoOutputAndKeepsAnOlderOne)
+{
+    struct Case
+    {
+        const char *pair;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"abc:2", "\"abc\" is not a column number"},
+        {"1:x1", "\"x1\" is not a column number"},
+        {"0:1", "column 0 does not exist"},
+        {"1:99999999999", "too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pair);
+        TempDir dir;
+        const std::string a = dir.file("a.txt", "1 2\n3 4\n");
+        const std::string b = dir.file("b.txt", "5 6");
+        dir.file("b_Swap.txt", "older");
+        const CliResult result = runCliCaptured({"-p", "1:2", "-p", c.pair, a, b});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lineCount(result.err), 2u) << result.err;
+        EXPECT_NE(result.err.find("quorvel-cli: " + a + ": Swap pair 2: "), std::string::npos);
+        EXPECT_NE(result.err.find("quorvel-cli: " + b + ": Swap pair 2: "), std::string::npos);
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.txt", "b.txt", "b_Swap.txt"}));
+        EXPECT_EQ(readFile(dir / "b_Swap.txt"), "older");
+        EXPECT_EQ(readFile(a), "1 2\n3 4\n");
+    }
+}
+
+TEST(RunCli, OutputThatCannotBeWrittenFailsThatFileOnly)
+{
+    // A folder standing where the output should go stops the rename, even for root.
+    TempDir dir;
+    const std::string a = dir.file("a.txt", "1 2");
+    const std::string b = dir.file("b.txt", "3 4");
+    fs::create_directory(dir.path() / "a_Swap.txt");
+    const CliResult result = runCliCaptured({"-p", "1:2", a, b});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(lineCount(result.err), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("quorvel-cli: " + a + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(readFile(dir / "b_Swap.txt"), "4 3");
+    // No temporary file is left behind.
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.txt", "a_Swap.txt", "b.txt", "b_Swap.txt"}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "a_Swap.txt"));
+}
+
+TEST(RunCli, ReadOnlyOutputFolderFailsEveryFileClearly)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; "
+                        "OutputThatCannotBeWrittenFailsThatFileOnly covers a failing output";
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    const std::string a = dir.file("a.txt", "1 2");
+    const std::string b = dir.file("b.txt", "3 4");
+    fs::permissions(dir.path() / "out", fs::perms(0555));
+    const CliResult result = runCliCaptured({"-p", "1:2", "-o", dir / "out", a, b});
+    fs::permissions(dir.path() / "out", fs::perms(0755));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(lineCount(result.err), 2u) << result.err;
+    EXPECT_NE(result.err.find("quorvel-cli: " + a + ": "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("quorvel-cli: " + b + ": "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
+TEST(RunCli, BadUsageGivesOneLineAndStatusTwo)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"--bogus", "-p", "1:2", "f"}, "unknown option '--bogus'"},
+        {{"-x", "-p", "1:2", "f"}, "unknown option '-x'"},
+        {{"--recurse", "dir", "-p", "1:2"}, "unknown option '--recurse'"},
+        {{"-p", "13", "f"}, "--pair expects X:Y"},
+        {{"-p", "1:2:3", "f"}, "--pair expects X:Y"},
+        {{"-p", " :2", "f"}, "--pair expects X:Y"},
+        {{"-p", "1:", "f"}, "--pair expects X:Y"},
+        {{"f", "-p"}, "option '-p' needs a value"},
+        {{"-p", "1:2", "f", "--pairs-file"}, "option '--pairs-file' needs a value"},
+        {{"--quiet=yes", "-p", "1:2", "f"}, "option '--quiet' takes no value"},
+        {{"-j", "0", "-p", "1:2", "f"}, "--jobs expects a number from 1"},
+        {{"--jobs", "two", "-p", "1:2", "f"}, "--jobs expects a number from 1"},
+        {{"-j", "-1", "-p", "1:2", "f"}, "--jobs expects a number from 1"},
+        {{"-r", "-p", "1:2", "f"}, "--random cannot be combined"},
+        {{"--pairs-file", "p", "--random", "f"}, "--random cannot be combined"},
+        {{"f"}, "nothing to swap"},
+        {{"--seed", "3", "-p", "1:2", "f"}, "--seed only applies with --random"},
+        {{"-r", "--seed", "-3", "f"}, "--seed expects a whole number"},
+        {{"-r", "--seed", "1e3", "f"}, "--seed expects a whole number"},
+        {{"-d", "semicolon", "-p", "1:2", "f"}, "--delimiter expects space, comma-space"},
+        {{"-p", "1:2"}, "no input files"},
+        {{"-p", "1:2", "-", "f", "-"}, "standard input (-) can be given only once"},
+    };
+    TempDir dir;
+    WorkingFolder here(dir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliResult result = runCliCaptured(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        const std::string expected = "quorvel-cli: " + std::string(c.message);
+        EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+        EXPECT_EQ(lineCount(result.err), 2u) << result.err;
+        EXPECT_NE(result.err.find("\nTry 'quorvel-cli --help'.\n"), std::string::npos);
+    }
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(RunCli, AcceptsTheUsualOptionForms)
+{
+    const CliParseResult pairs =
+        parseCliArgs({"--pair=1:3", "-qp2:4", "-j2", "--jobs=3", "--other=", "-o", "-", "a", "--",
+                      "-p", "-"});
+    ASSERT_TRUE(pairs.options) << pairs.error;
+    const CliOptions &options = *pairs.options;
+    ASSERT_EQ(options.pairSources.size(), 2u);
+    EXPECT_EQ(options.pairSources[0].pair.x, "1");
+    EXPECT_EQ(options.pairSources[0].pair.y, "3");
+    EXPECT_EQ(options.pairSources[1].pair.x, "2");
+    EXPECT_EQ(options.pairSources[1].pair.y, "4");
+    EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.jobs, 3u);
+    EXPECT_EQ(options.delimiter, "");
+    EXPECT_EQ(options.outDir, std::optional<std::string>("-"));
+    EXPECT_EQ(options.files, (std::vector<std::string>{"a", "-p", "-"}));
+
+    const CliParseResult random = parseCliArgs({"-rq", "--seed=18446744073709551615", "-dtab", "f"});
+    ASSERT_TRUE(random.options) << random.error;
+    EXPECT_TRUE(random.options->random);
+    EXPECT_TRUE(random.options->quiet);
+    EXPECT_EQ(random.options->seed, std::optional<std::uint64_t>(18446744073709551615ull));
+    EXPECT_EQ(random.options->delimiter, "\t");
+    EXPECT_EQ(random.options->jobs, 0u);
+}
+
+std::string shuffleInput(int salt)
+{
+    std::string text;
+    for (int line = 0; line < 30; ++line) {
+        for (int column = 0; column < 8; ++column) {
+            if (column > 0)
+                text += ' ';
+            text += std::to_string(salt * 1000 + line * 10 + column);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> splitLines(const std::string &text, const std::string &end)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size())
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+std::multiset<std::string> columnsOf(const std::string &line)
+{
+    std::multiset<std::string> columns;
+    for (const std::string &column : splitLines(line, " "))
+        columns.insert(column);
+    return columns;
+}
+
+TEST(RunCli, SeedMakesRandomRunsRepeatableWhateverTheJobs)
+{
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (int k = 0; k < 4; ++k)
+        inputs.push_back(dir.file("f" + std::to_string(k) + ".txt", shuffleInput(k)));
+    const auto runInto = [&](const std::string &folder, std::vector<std::string> options) {
+        fs::create_directory(dir.path() / folder);
+        options.insert(options.end(), {"-o", dir / folder});
+        options.insert(options.end(), inputs.begin(), inputs.end());
+        const CliResult result = runCliCaptured(options);
+        EXPECT_EQ(result.status, 0) << result.err;
+    };
+    runInto("one", {"-r", "--seed", "7", "-j", "1"});
+    runInto("three", {"-r", "--seed", "7", "-j", "3"});
+    runInto("other", {"-r", "--seed", "8", "-j", "1"});
+    runInto("unseeded", {"-r"});
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "f" + std::to_string(k) + ".txt";
+        SCOPED_TRACE(name);
+        const std::string shuffled = readFile(dir / ("one/" + name));
+        EXPECT_EQ(readFile(dir / ("three/" + name)), shuffled);
+        // File k draws from seed + k, so it matches a run of that file alone with that seed.
+        fs::create_directory(dir.path() / ("alone" + name));
+        const CliResult alone = runCliCaptured({"-r", "--seed", std::to_string(7 + k), "-o",
+                                                dir / ("alone" + name), inputs[k]});
+        EXPECT_EQ(alone.status, 0);
+        EXPECT_EQ(readFile(dir / ("alone" + name + "/" + name)), shuffled);
+        EXPECT_NE(readFile(dir / ("other/" + name)), shuffled);
+        EXPECT_NE(readFile(dir / ("unseeded/" + name)), shuffled);
+        // Every line keeps its own columns, only their order changes.
+        const std::vector<std::string> in = splitLines(readFile(inputs[k]), "\n");
+        const std::vector<std::string> out = splitLines(shuffled, "\r\n");
+        ASSERT_EQ(in.size(), out.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            EXPECT_EQ(columnsOf(in[i]), columnsOf(out[i])) << "line " << i;
+    }
+}
+
+TEST(RunCli, HelpAndVersion)
+{
+    const CliResult help = runCliCaptured({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char *option : {"--pair X:Y", "--pairs-file FILE", "--random", "--seed N",
+                               "--delimiter D", "--other TEXT", "--out-dir DIR", "--jobs N",
+                               "--quiet", "--help", "--version", "Exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.out.find("--recurse"), std::string::npos);
+
+    // Help wins over everything else on the line, even what would be bad usage.
+    EXPECT_EQ(runCliCaptured({"-r", "-p", "1:2", "--help"}).out, help.out);
+
+    const CliResult version = runCliCaptured({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("quorvel-cli ") + QUORVEL_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// Puts a file on standard input for the life of the object.
+class StandardInputFrom
+{
+public:
+    explicit StandardInputFrom(const std::string &path) : m_saved(::dup(0))
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::dup2(fd, 0);
+        ::close(fd);
+    }
+    ~StandardInputFrom()
+    {
+        ::dup2(m_saved, 0);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+TEST(RunCli, StandardInputGoesToTheOutStream)
+{
+    TempDir dir;
+    const std::string piped = dir.file("piped", "a b\r\nc d e\n");
+    const std::string listed = dir.file("listed.txt", "1 2");
+    CliResult result;
+    {
+        StandardInputFrom input(piped);
+        result = runCliCaptured({"-p", "1:2", listed, "-"});
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "b a\r\nd c e\r\n");
+    EXPECT_EQ(readFile(dir / "listed_Swap.txt"), "2 1");
+    // Nothing is written beside anything for standard input.
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"listed.txt", "listed_Swap.txt", "piped"}));
+}
+
+} // namespace
