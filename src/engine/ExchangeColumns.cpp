@@ -9,17 +9,24 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel {
 
 namespace {
 
-// Reads and writes below about 1 MiB cost more than the swap itself; 4 MiB keeps both cheap.
-constexpr std::size_t kBlockSize = std::size_t(4) << 20;
+// Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+// Readable bytes kept after the data in the read buffer, so searches may load whole chunks.
+constexpr std::size_t kPadding = 64;
 
 std::string quoted(const std::string &text)
 {
@@ -35,22 +42,31 @@ std::string systemReason(int error)
 class OutputBuffer final
 {
 public:
-    explicit OutputBuffer(ByteSink &sink) : m_sink(sink), m_data(new char[kBlockSize]) {}
+    explicit OutputBuffer(ByteSink &sink)
+        : m_sink(sink), m_capacity(kBlockSize), m_data(new char[m_capacity])
+    {}
+
+    // Room for size more bytes, to be written directly and then passed to commit().
+    char *reserve(std::size_t size)
+    {
+        if (size > m_capacity - m_used) {
+            flush();
+            if (size > m_capacity) {
+                m_capacity = size;
+                m_data.reset(new char[m_capacity]);
+            }
+        }
+        return m_data.get() + m_used;
+    }
+
+    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
 
     void append(const char *data, std::size_t size)
     {
-        if (size > kBlockSize - m_used) {
-            flush();
-            if (size > kBlockSize) {
-                m_sink.write(data, size);
-                return;
-            }
-        }
-        std::memcpy(m_data.get() + m_used, data, size);
-        m_used += size;
+        char *to = reserve(size);
+        std::memcpy(to, data, size);
+        commit(to + size);
     }
-
-    void append(std::string_view text) { append(text.data(), text.size()); }
 
     void flush()
     {
@@ -62,6 +78,7 @@ public:
 
 private:
     ByteSink &m_sink;
+    std::size_t m_capacity;
     std::unique_ptr<char[]> m_data;
     std::size_t m_used = 0;
 };
@@ -78,8 +95,18 @@ public:
     const char *find(const char *from, const char *end) const
     {
         const std::size_t length = m_delimiter.size();
-        if (length == 1)
-            return static_cast<const char *>(std::memchr(from, m_delimiter[0], end - from));
+        if (length == 1) {
+            // Columns are mostly short: a plain loop beats the set-up of a library search.
+            const char wanted = m_delimiter[0];
+            const char *stop = end - from > 32 ? from + 32 : end;
+            for (; from < stop; ++from) {
+                if (*from == wanted)
+                    return from;
+            }
+            if (from == end)
+                return nullptr;
+            return static_cast<const char *>(std::memchr(from, wanted, end - from));
+        }
         const char first = m_delimiter[0];
         while (static_cast<std::size_t>(end - from) >= length) {
             const char *hit =
@@ -142,6 +169,8 @@ public:
     // size stay where they are. Throws SwapError for a pair that cannot be used on such a line.
     const std::vector<std::uint32_t> &permutationFor(std::size_t columnCount)
     {
+        if (m_saturated && columnCount >= columnsNeeded())
+            return *m_saturated;
         const std::size_t cls =
             static_cast<std::size_t>(std::upper_bound(m_thresholds.begin(), m_thresholds.end(),
                                                       static_cast<std::int64_t>(columnCount)) -
@@ -149,6 +178,8 @@ public:
         if (!m_built[cls]) {
             build(cls);
             m_built[cls] = true;
+            if (cls == m_thresholds.size())
+                m_saturated = &m_permutations[cls];
         }
         return m_permutations[cls];
     }
@@ -210,6 +241,7 @@ private:
     std::vector<std::int64_t> m_thresholds;
     std::vector<std::vector<std::uint32_t>> m_permutations;
     std::vector<bool> m_built;
+    const std::vector<std::uint32_t> *m_saturated = nullptr;
     bool m_hasConversionFailure = false;
 };
 
@@ -230,86 +262,140 @@ public:
         m_passThrough = options.mode == SwapMode::Unchanged || options.delimiter.empty() ||
                         (options.mode == SwapMode::Pairs && m_plan.identityEverywhere());
         m_needed = m_plan.columnsNeeded();
-        m_columns.reserve(std::max<std::size_t>(m_needed, 16));
+        m_columns.reserve(std::clamp<std::size_t>(m_needed, 16, 4096));
     }
 
-    // Emits one line (CRs already removed).
-    void line(const char *begin, const char *end)
+    // The one-byte delimiter of pair mode, for callers that find delimiters themselves.
+    std::optional<char> pairDelimiterByte() const
     {
-        if (begin == end)
+        if (m_passThrough || m_options.mode != SwapMode::Pairs || m_options.delimiter.size() != 1)
+            return std::nullopt;
+        return m_options.delimiter[0];
+    }
+
+    // How many delimiter positions pairLineAt() needs at most.
+    std::size_t delimitersNeeded() const { return m_needed; }
+
+    // Emits a non-empty pair-mode line whose first delimiters, up to delimitersNeeded() of them,
+    // stand at the given positions; preceded by CR LF unless it is the first line.
+    void pairLineAt(const char *begin, const char *end, bool first, const char *const *delimiters,
+                    std::size_t count)
+    {
+        m_columns.clear();
+        const char *from = begin;
+        for (std::size_t k = 0; k < count; ++k) {
+            m_columns.push_back({from, delimiters[k]});
+            from = delimiters[k] + 1;
+        }
+        if (count < m_needed)
+            m_columns.push_back({from, end});
+        char *to = m_out.reserve(static_cast<std::size_t>(end - begin) + 2);
+        if (!first) {
+            to[0] = '\r';
+            to[1] = '\n';
+            to += 2;
+        }
+        m_out.commit(joinPairs(begin, end, to));
+    }
+
+    // Emits one line (CRs already removed), preceded by CR LF unless it is the first.
+    void line(const char *begin, const char *end, bool first)
+    {
+        const std::size_t size = static_cast<std::size_t>(end - begin);
+        // Every mode only reorders the columns, so the output line is as long as the input one.
+        char *to = m_out.reserve(size + 2);
+        if (!first) {
+            to[0] = '\r';
+            to[1] = '\n';
+            to += 2;
+        }
+        if (size == 0) {
+            m_out.commit(to);
             return;
+        }
         if (m_passThrough) {
             // A single column is only split and joined again; pairs that can never convert
             // still fail on the first non-empty line.
             if (m_options.mode == SwapMode::Pairs)
                 m_plan.permutationFor(1);
-            m_out.append(begin, end - begin);
+            std::memcpy(to, begin, size);
+            m_out.commit(to + size);
             return;
         }
         if (m_options.mode == SwapMode::Pairs)
-            pairLine(begin, end);
+            to = pairLine(begin, end, to);
         else
-            randomLine(begin, end);
+            to = randomLine(begin, end, to);
+        m_out.commit(to);
     }
 
 private:
-    void pairLine(const char *begin, const char *end)
+    // Splits into m_columns, at most limit columns; the last one found may run on.
+    void split(const char *begin, const char *end, std::size_t limit)
     {
-        // Split only as far as the largest column a pair names; the rest is copied whole.
         m_columns.clear();
         const std::size_t delimiterSize = m_finder.size();
         const char *from = begin;
-        while (m_columns.size() < m_needed) {
+        while (m_columns.size() < limit) {
             const char *hit = m_finder.find(from, end);
             if (!hit) {
                 m_columns.push_back({from, end});
-                break;
+                return;
             }
             m_columns.push_back({from, hit});
             from = hit + delimiterSize;
         }
-        const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(m_columns.size());
-        if (permutation.empty()) {
-            m_out.append(begin, end - begin);
-            return;
-        }
-        const std::string_view delimiter = m_options.delimiter;
-        for (std::size_t k = 0; k < permutation.size(); ++k) {
-            if (k > 0)
-                m_out.append(delimiter);
-            const Column &column = m_columns[permutation[k]];
-            m_out.append(column.begin, column.end - column.begin);
-        }
-        const char *rest = m_columns[permutation.size() - 1].end;
-        m_out.append(rest, end - rest);
     }
 
-    void randomLine(const char *begin, const char *end)
+    char *join(const std::vector<std::uint32_t> *order, std::size_t count, char *to) const
     {
-        m_columns.clear();
-        const std::size_t delimiterSize = m_finder.size();
-        const char *from = begin;
-        for (;;) {
-            const char *hit = m_finder.find(from, end);
-            if (!hit) {
-                m_columns.push_back({from, end});
-                break;
+        const std::string &delimiter = m_options.delimiter;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0) {
+                if (delimiter.size() == 1) {
+                    *to++ = delimiter[0];
+                } else {
+                    std::memcpy(to, delimiter.data(), delimiter.size());
+                    to += delimiter.size();
+                }
             }
-            m_columns.push_back({from, hit});
-            from = hit + delimiterSize;
+            const Column &column = m_columns[order ? (*order)[k] : k];
+            const std::size_t size = static_cast<std::size_t>(column.end - column.begin);
+            std::memcpy(to, column.begin, size);
+            to += size;
         }
+        return to;
+    }
+
+    char *pairLine(const char *begin, const char *end, char *to)
+    {
+        // Split only as far as the largest column a pair names; the rest is copied whole.
+        split(begin, end, m_needed);
+        return joinPairs(begin, end, to);
+    }
+
+    char *joinPairs(const char *begin, const char *end, char *to)
+    {
+        const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(m_columns.size());
+        const char *rest = begin;
+        if (!permutation.empty()) {
+            to = join(&permutation, permutation.size(), to);
+            rest = m_columns[permutation.size() - 1].end;
+        }
+        std::memcpy(to, rest, static_cast<std::size_t>(end - rest));
+        return to + (end - rest);
+    }
+
+    char *randomLine(const char *begin, const char *end, char *to)
+    {
+        split(begin, end, static_cast<std::size_t>(-1));
         const std::size_t n = m_columns.size();
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t a = m_drawer.RandomColumn(n);
             const std::size_t b = m_drawer.RandomColumn(n);
             std::swap(m_columns[a - 1], m_columns[b - 1]);
         }
-        const std::string_view delimiter = m_options.delimiter;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k > 0)
-                m_out.append(delimiter);
-            m_out.append(m_columns[k].begin, m_columns[k].end - m_columns[k].begin);
-        }
+        return join(nullptr, n, to);
     }
 
     const SwapOptions &m_options;
@@ -328,8 +414,145 @@ void checkCancel(const SwapHooks &hooks)
         throw SwapError(SwapError::Kind::Cancelled, "The run was stopped");
 }
 
-// Reads until size bytes are in or the source ends, so the byte-order mark test sees
-// the file's first bytes even from a pipe.
+// Feeds the lines of contiguous input to the swapper.
+class LineFeeder final
+{
+public:
+    explicit LineFeeder(LineSwapper &swapper) : m_swapper(swapper) {}
+
+    // Emits every line of data that ends with an LF; returns the bytes used up. The caller
+    // keeps kPadding readable bytes after data + size.
+    std::size_t feed(const char *data, std::size_t size)
+    {
+        const char *end = data + size;
+        // Most files hold no CR or only one before each LF; one search tells for the block.
+        const bool mayHoldCr = std::memchr(data, '\r', size) != nullptr;
+#if defined(__SSE2__)
+        if (!mayHoldCr) {
+            if (const std::optional<char> delimiter = m_swapper.pairDelimiterByte())
+                return feedPairs(data, size, *delimiter);
+        }
+#endif
+        const char *begin = data;
+        for (;;) {
+            const char *lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin));
+            if (!lf)
+                break;
+            emit(begin, lf, mayHoldCr);
+            begin = lf + 1;
+        }
+        return static_cast<std::size_t>(begin - data);
+    }
+
+    // Emits the text after the last LF as the last line, even when empty, so that an input
+    // ending with a line end gives an output ending with one. An empty input gives no line.
+    void finish(const char *data, std::size_t size)
+    {
+        if (m_first && size == 0)
+            return;
+        emit(data, data + size, true);
+    }
+
+private:
+#if defined(__SSE2__)
+    // One pass over the bytes that finds the line ends and, up to the columns the pairs need,
+    // the delimiters, 64 bytes at a time.
+    std::size_t feedPairs(const char *data, std::size_t size, char delimiter)
+    {
+        const std::size_t needed = m_swapper.delimitersNeeded();
+        m_positions.resize(needed);
+        const char **positions = m_positions.data();
+        std::size_t found = 0;
+        const char *lineBegin = data;
+        const __m128i lfs = _mm_set1_epi8('\n');
+        const __m128i delimiters = _mm_set1_epi8(delimiter);
+        for (std::size_t offset = 0; offset < size; offset += 64) {
+            const char *chunk = data + offset;
+            std::uint64_t lfMask = byteMask(chunk, lfs);
+            std::uint64_t delimiterMask = byteMask(chunk, delimiters);
+            if (size - offset < 64) {
+                const std::uint64_t valid = (std::uint64_t(1) << (size - offset)) - 1;
+                lfMask &= valid;
+                delimiterMask &= valid;
+            }
+            for (;;) {
+                const std::uint64_t events = found < needed ? (lfMask | delimiterMask) : lfMask;
+                if (events == 0)
+                    break;
+                const int bit = __builtin_ctzll(events);
+                const std::uint64_t below = (std::uint64_t(2) << bit) - 1; // bits 0..bit
+                const char *at = chunk + bit;
+                if (lfMask & (std::uint64_t(1) << bit)) {
+                    if (at == lineBegin)
+                        m_swapper.line(at, at, m_first);
+                    else
+                        m_swapper.pairLineAt(lineBegin, at, m_first, positions, found);
+                    m_first = false;
+                    found = 0;
+                    lineBegin = at + 1;
+                } else {
+                    positions[found++] = at;
+                }
+                lfMask &= ~below;
+                delimiterMask &= ~below;
+            }
+        }
+        return static_cast<std::size_t>(lineBegin - data);
+    }
+
+    static std::uint64_t byteMask(const char *chunk, __m128i wanted)
+    {
+        const auto *p = reinterpret_cast<const __m128i *>(chunk);
+        const auto mask = [&](int k) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + k), wanted))));
+        };
+        return mask(0) | mask(1) << 16 | mask(2) << 32 | mask(3) << 48;
+    }
+#endif
+
+    void emit(const char *begin, const char *end, bool mayHoldCr)
+    {
+        if (mayHoldCr) {
+            if (end > begin && end[-1] == '\r')
+                --end;
+            const char *cr = static_cast<const char *>(std::memchr(begin, '\r', end - begin));
+            if (cr) {
+                m_scratch.assign(begin, cr);
+                for (const char *p = cr + 1; p < end; ++p) {
+                    if (*p != '\r')
+                        m_scratch.push_back(*p);
+                }
+                begin = m_scratch.data();
+                end = begin + m_scratch.size();
+            }
+        }
+        m_swapper.line(begin, end, m_first);
+        m_first = false;
+    }
+
+    LineSwapper &m_swapper;
+    std::string m_scratch;
+    std::vector<const char *> m_positions;
+    bool m_first = true;
+};
+
+// How many bytes of a leading UTF-8 mark to pass through unchanged; the mark is not part of the
+// first column. A UTF-16 file read byte by byte could only come out garbled, so it is refused.
+std::size_t leadingMark(const char *data, std::size_t size)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    if (size >= 2 &&
+        ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        throw SwapError(SwapError::Kind::Unsupported,
+                        "UTF-16 text is not supported; save it as UTF-8 or ANSI text");
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return 3;
+    return 0;
+}
+
+// Reads until size bytes are in or the source ends, so the mark test sees the first bytes
+// even from a pipe.
 std::size_t readFully(ByteSource &source, char *data, std::size_t size)
 {
     std::size_t total = 0;
@@ -409,49 +632,16 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 {
     OutputBuffer out(sink);
     LineSwapper swapper(options, out);
+    LineFeeder feeder(swapper);
 
     std::size_t capacity = kBlockSize;
-    std::unique_ptr<char[]> buffer(new char[capacity]);
-    std::string scratch; // a line with stray CRs, without them
-    std::size_t filled = readFully(source, buffer.get(), std::min<std::size_t>(capacity, 4));
+    std::unique_ptr<char[]> buffer(new char[capacity + kPadding]);
+    std::size_t filled = readFully(source, buffer.get(), 4);
     std::uint64_t consumed = filled;
-    std::size_t start = 0;
+    std::size_t start = leadingMark(buffer.get(), filled);
+    out.append(buffer.get(), start);
 
-    // A UTF-16 file read byte by byte could only come out garbled.
-    if (filled >= 2 && ((static_cast<unsigned char>(buffer[0]) == 0xFF &&
-                         static_cast<unsigned char>(buffer[1]) == 0xFE) ||
-                        (static_cast<unsigned char>(buffer[0]) == 0xFE &&
-                         static_cast<unsigned char>(buffer[1]) == 0xFF)))
-        throw SwapError(SwapError::Kind::Unsupported,
-                        "UTF-16 text is not supported; save it as UTF-8 or ANSI text");
-    // The UTF-8 mark stays in front and is not part of the first column.
-    if (filled >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
-        out.append(buffer.get(), 3);
-        start = 3;
-    }
-
-    bool firstLine = true;
-    auto emitLine = [&](const char *begin, const char *end) {
-        if (!firstLine)
-            out.append("\r\n", 2);
-        firstLine = false;
-        if (end > begin && end[-1] == '\r')
-            --end;
-        const char *cr = static_cast<const char *>(std::memchr(begin, '\r', end - begin));
-        if (!cr) {
-            swapper.line(begin, end);
-            return;
-        }
-        scratch.assign(begin, cr);
-        for (const char *p = cr + 1; p < end; ++p) {
-            if (*p != '\r')
-                scratch.push_back(*p);
-        }
-        swapper.line(scratch.data(), scratch.data() + scratch.size());
-    };
-
-    bool atEnd = false;
-    while (!atEnd) {
+    for (bool atEnd = false; !atEnd;) {
         checkCancel(hooks);
         if (capacity - filled < capacity / 4) {
             if (start > 0) {
@@ -461,38 +651,21 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
             }
             if (capacity - filled < capacity / 4) {
                 // One line fills most of the buffer: make room for the rest of it.
-                std::unique_ptr<char[]> larger(new char[capacity * 2]);
+                std::unique_ptr<char[]> larger(new char[capacity * 2 + kPadding]);
                 std::memcpy(larger.get(), buffer.get(), filled);
                 buffer = std::move(larger);
                 capacity *= 2;
             }
         }
         const std::size_t got = source.read(buffer.get() + filled, capacity - filled);
-        if (got == 0)
-            atEnd = true;
+        atEnd = got == 0;
         filled += got;
         consumed += got;
-
-        const char *data = buffer.get();
-        const char *end = data + filled;
-        const char *lineBegin = data + start;
-        for (;;) {
-            const char *lf =
-                static_cast<const char *>(std::memchr(lineBegin, '\n', end - lineBegin));
-            if (!lf)
-                break;
-            emitLine(lineBegin, lf);
-            lineBegin = lf + 1;
-        }
-        start = static_cast<std::size_t>(lineBegin - data);
+        start += feeder.feed(buffer.get() + start, filled - start);
         if (hooks.progress)
             hooks.progress(consumed, totalBytes);
     }
-    // The text after the last LF is the last line, even when empty: an input that ends with a
-    // line end gives an output that ends with one. An empty input gives no line at all.
-    const char *data = buffer.get();
-    if (!(firstLine && start == filled))
-        emitLine(data + start, data + filled);
+    feeder.finish(buffer.get() + start, filled - start);
     out.flush();
 }
 

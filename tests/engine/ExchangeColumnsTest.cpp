@@ -399,11 +399,12 @@ TEST(ExchangeColumns, AgreesWithPlainModelOnRandomInputs)
 {
     std::mt19937 random(20261212);
     const std::vector<std::string> delimiters = {",", " ", ", ", ",,", "ab", "", "\t", ";;;"};
-    const std::string alphabet = "ab,, ;\t\r\n\nx";
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         const std::string delimiter = delimiters[random() % delimiters.size()];
+        // Stray CRs in half of the rounds; long lines now and then.
+        const std::string alphabet = round % 2 ? "ab,, ;\t\r\n\nx" : "ab,, ;\t\n\nxyz";
         std::string input;
-        const int length = static_cast<int>(random() % 80);
+        const int length = static_cast<int>(random() % (round % 7 == 0 ? 400 : 80));
         for (int i = 0; i < length; ++i)
             input += alphabet[random() % alphabet.size()];
         std::vector<std::pair<int, int>> pairNumbers;
