@@ -124,6 +124,21 @@ private:
     std::string_view m_delimiter;
 };
 
+// Copies size bytes; may read and write up to kPadding bytes past either end, which both
+// buffers keep, so short columns cost two vector moves instead of a library call.
+inline char *copyPadded(char *to, const char *from, std::size_t size)
+{
+    if (size <= 16) {
+        std::memcpy(to, from, 16);
+    } else if (size <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else {
+        std::memcpy(to, from, size);
+    }
+    return to + size;
+}
+
 struct Column
 {
     const char *begin;
@@ -281,21 +296,28 @@ public:
     void pairLineAt(const char *begin, const char *end, bool first, const char *const *delimiters,
                     std::size_t count)
     {
-        m_columns.clear();
-        const char *from = begin;
-        for (std::size_t k = 0; k < count; ++k) {
-            m_columns.push_back({from, delimiters[k]});
-            from = delimiters[k] + 1;
-        }
-        if (count < m_needed)
-            m_columns.push_back({from, end});
-        char *to = m_out.reserve(static_cast<std::size_t>(end - begin) + 2);
+        const std::size_t columnCount = count < m_needed ? count + 1 : count;
+        const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(columnCount);
+        char *to = m_out.reserve(static_cast<std::size_t>(end - begin) + 2 + kPadding);
         if (!first) {
             to[0] = '\r';
             to[1] = '\n';
             to += 2;
         }
-        m_out.commit(joinPairs(begin, end, to));
+        const char *rest = begin;
+        const std::size_t moved = permutation.size();
+        const char delimiter = m_options.delimiter[0];
+        for (std::size_t k = 0; k < moved; ++k) {
+            if (k > 0)
+                *to++ = delimiter;
+            const std::uint32_t source = permutation[k];
+            const char *from = source == 0 ? begin : delimiters[source - 1] + 1;
+            const char *until = source < count ? delimiters[source] : end;
+            to = copyPadded(to, from, static_cast<std::size_t>(until - from));
+        }
+        if (moved > 0)
+            rest = moved - 1 < count ? delimiters[moved - 1] : end;
+        m_out.commit(copyPadded(to, rest, static_cast<std::size_t>(end - rest)));
     }
 
     // Emits one line (CRs already removed), preceded by CR LF unless it is the first.
