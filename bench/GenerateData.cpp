@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char *kWords[] = {"alder", "birch", "cedar", "dogwood", "elm",     "fir",
+constexpr const char *kWords[] = {"alder",  "birch", "cedar",    "dogwood", "elm",   "fir",
                                   "ginkgo", "hazel", "ironwood", "juniper", "larch", "maple",
-                                  "oak",   "pine",  "rowan",   "spruce",  "teak",  "willow"};
+                                  "oak",    "pine",  "rowan",    "spruce",  "teak",  "willow"};
 constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
 class Generator

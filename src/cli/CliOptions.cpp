@@ -9,7 +9,19 @@ namespace quorvel {
 
 namespace {
 
-enum class OptionId { Pair, PairsFile, Random, Seed, Delimiter, Other, OutDir, Jobs, Quiet, Help, Version };
+enum class OptionId {
+    Pair,
+    PairsFile,
+    Random,
+    Seed,
+    Delimiter,
+    Other,
+    OutDir,
+    Jobs,
+    Quiet,
+    Help,
+    Version
+};
 
 struct OptionSpec
 {
@@ -19,19 +31,21 @@ struct OptionSpec
     bool takesValue;
 };
 
+// clang-format off
 constexpr OptionSpec kOptions[] = {
-    {OptionId::Pair, 'p', "pair", true},
-    {OptionId::PairsFile, 0, "pairs-file", true},
-    {OptionId::Random, 'r', "random", false},
-    {OptionId::Seed, 0, "seed", true},
-    {OptionId::Delimiter, 'd', "delimiter", true},
-    {OptionId::Other, 0, "other", true},
-    {OptionId::OutDir, 'o', "out-dir", true},
-    {OptionId::Jobs, 'j', "jobs", true},
-    {OptionId::Quiet, 'q', "quiet", false},
-    {OptionId::Help, 0, "help", false},
-    {OptionId::Version, 0, "version", false},
+    {OptionId::Pair,      'p', "pair",       true},
+    {OptionId::PairsFile, 0,   "pairs-file", true},
+    {OptionId::Random,    'r', "random",     false},
+    {OptionId::Seed,      0,   "seed",       true},
+    {OptionId::Delimiter, 'd', "delimiter",  true},
+    {OptionId::Other,     0,   "other",      true},
+    {OptionId::OutDir,    'o', "out-dir",    true},
+    {OptionId::Jobs,      'j', "jobs",       true},
+    {OptionId::Quiet,     'q', "quiet",      false},
+    {OptionId::Help,      0,   "help",       false},
+    {OptionId::Version,   0,   "version",    false},
 };
+// clang-format on
 
 constexpr std::pair<std::string_view, std::string_view> kDelimiters[] = {
     {"space", " "}, {"comma-space", ", "}, {"comma", ","}, {"tab", "\t"}};
@@ -61,8 +75,7 @@ bool isBlank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-template <typename Number>
-std::optional<Number> parseWhole(const std::string &text)
+template <typename Number> std::optional<Number> parseWhole(const std::string &text)
 {
     Number value{};
     const char *end = text.data() + text.size();
@@ -176,7 +189,8 @@ CliParseResult parseCliArgs(const std::vector<std::string> &args)
         }
         if (arg[1] == '-') {
             const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string name =
+                arg.substr(2, equals == std::string::npos ? equals : equals - 2);
             const OptionSpec *spec = findLong(name);
             if (!spec)
                 return {std::nullopt, "unknown option '--" + name + "'"};

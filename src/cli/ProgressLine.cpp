@@ -22,8 +22,7 @@ ProgressLine::ProgressLine(std::ostream &err, bool enabled, std::uint64_t totalB
                            std::size_t totalFiles)
     : m_err(err), m_enabled(enabled), m_totalBytes(totalBytes), m_totalFiles(totalFiles),
       m_start(Clock::now())
-{
-}
+{}
 
 void ProgressLine::addBytes(std::uint64_t bytes)
 {
@@ -52,7 +51,8 @@ void ProgressLine::drawIfDue()
     const std::uint64_t done = m_doneBytes.load(std::memory_order_relaxed);
     char text[160];
     if (m_totalBytes > 0) {
-        const double percent = 100.0 * static_cast<double>(done) / static_cast<double>(m_totalBytes);
+        const double percent =
+            100.0 * static_cast<double>(done) / static_cast<double>(m_totalBytes);
         std::snprintf(text, sizeof text, "quorvel-cli: %3.0f%%, %zu of %zu files done",
                       percent > 100.0 ? 100.0 : percent, m_doneFiles.load(), m_totalFiles);
     } else {

@@ -12,10 +12,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 
@@ -48,20 +51,19 @@ std::string sameFileKey(const std::string &output)
     return error ? absolute.string() : canonical.string();
 }
 
-std::uint64_t regularFileSize(const std::string &path)
+// The size of a regular file, 0 for anything else; "-" is standard input.
+std::uint64_t inputSize(const std::string &input)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    const int status = input == kStdin ? ::fstat(0, &info) : ::stat(input.c_str(), &info);
+    if (status == 0 && S_ISREG(info.st_mode))
         return static_cast<std::uint64_t>(info.st_size);
     return 0;
 }
 
 void swapStandardStreams(std::ostream &out, const SwapOptions &options, const SwapHooks &hooks)
 {
-    struct stat info;
-    const std::uint64_t size = ::fstat(0, &info) == 0 && S_ISREG(info.st_mode)
-                                   ? static_cast<std::uint64_t>(info.st_size)
-                                   : 0;
+    const std::uint64_t size = inputSize(kStdin);
     FdSource source(0, "standard input");
     if (&out == &std::cout) {
         // Whatever was already put into the stream must come before the swapped bytes.
@@ -132,12 +134,17 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     if (!collectPairs(cli, options.pairs, err))
         return 2;
 
-    std::vector<std::string> listed;
+    // Pairs files are guarded too: an output named like one would destroy a file the user keeps.
+    std::vector<std::string> guarded;
     for (const std::string &file : cli.files) {
         if (file != kStdin)
-            listed.push_back(file);
+            guarded.push_back(file);
     }
-    const InputGuard guard(listed);
+    for (const PairSource &source : cli.pairSources) {
+        if (source.fromFile)
+            guarded.push_back(source.path);
+    }
+    const InputGuard guard(guarded);
 
     std::vector<FileTask> tasks;
     std::vector<std::vector<std::size_t>> groups;
@@ -148,15 +155,15 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         FileTask task;
         task.index = i;
         task.input = cli.files[i];
+        totalBytes += inputSize(task.input);
         if (task.input == kStdin) {
             hasStdin = true;
             groups.push_back({i});
         } else {
-            task.output = cli.outDir ? OutputPathFor(task.input, SaveOption::ToFolder, *cli.outDir,
-                                                     {}, &guard)
-                                     : OutputPathFor(task.input, SaveOption::BesideInput, {}, {},
-                                                     &guard);
-            totalBytes += regularFileSize(task.input);
+            task.output =
+                cli.outDir
+                    ? OutputPathFor(task.input, SaveOption::ToFolder, *cli.outDir, {}, &guard)
+                    : OutputPathFor(task.input, SaveOption::BesideInput, {}, {}, &guard);
             const auto [it, added] = groupOfOutput.emplace(sameFileKey(task.output), groups.size());
             if (added)
                 groups.emplace_back();
@@ -165,8 +172,8 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         tasks.push_back(std::move(task));
     }
 
-    const bool showProgress = !cli.quiet && &err == &std::cerr && isTerminal(2) &&
-                              !(hasStdin && isTerminal(1));
+    const bool showProgress =
+        !cli.quiet && &err == &std::cerr && isTerminal(2) && !(hasStdin && isTerminal(1));
     ProgressLine progress(err, showProgress, totalBytes, tasks.size());
     CancelOnSignal cancel;
     std::atomic<bool> anyFailed{false};

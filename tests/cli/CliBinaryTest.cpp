@@ -52,7 +52,8 @@ TEST(CliBinary, LargeStandardInputMatchesTheFileRun)
         text += std::to_string(i) + "\tname" + std::to_string(i % 97) + "\t\t" +
                 std::to_string(i * 7) + (i % 5 ? "\n" : "\r\n");
     const std::string input = dir.file("big.tsv", text);
-    const CliResult result = runBinary(dir, {"-q", "-d", "tab", "-p", "1:4", "-p", "2:3", "-"}, input);
+    const CliResult result =
+        runBinary(dir, {"-q", "-d", "tab", "-p", "1:4", "-p", "2:3", "-"}, input);
     ASSERT_EQ(result.status, 0) << result.err;
 
     SwapOptions options;

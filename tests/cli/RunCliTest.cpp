@@ -37,7 +37,10 @@ TEST(RunCli, SwapsEachFileBesideItsInput)
          "b::a::c\r\n\r\nd"},
         {"other empty: one column", {"--other", "", "-p", "1:2"}, "a b\nc d", "a b\r\nc d"},
         {"other with =", {"--other=;", "-p", "2:1"}, "x;y", "y;x"},
-        {"last delimiter option wins", {"--other", ";", "-d", "comma", "-p", "1:2"}, "a;b,c", "c,a;b"},
+        {"last delimiter option wins",
+         {"--other", ";", "-d", "comma", "-p", "1:2"},
+         "a;b,c",
+         "c,a;b"},
         {"number forms go to the engine", {"-p", " 3 : 1.5 "}, "a b c", "a c b"},
         {"pair beyond the columns skipped", {"-p", "1:9", "-p", "1:2"}, "a b c", "b a c"},
         {"1:1 only normalises line ends", {"-p", "1:1"}, "x\r\ny\rz\n", "x\r\nyz\r\n"},
@@ -80,7 +83,8 @@ TEST(RunCli, WritesTheSameBytesAsTheEngine)
     SwapOptions random;
     random.delimiter = ",";
     random.mode = SwapMode::Random;
-    const CliResult randomRun = runCliCaptured({"-d", "comma", "-r", "--seed", "41", first, second});
+    const CliResult randomRun =
+        runCliCaptured({"-d", "comma", "-r", "--seed", "41", first, second});
     ASSERT_EQ(randomRun.status, 0) << randomRun.err;
     random.seed = 41;
     ExchangeColumns(first, dir / "one.ref", random);
@@ -275,6 +279,17 @@ TEST(RunCli, LinkedInputIsNeverReplaced)
     EXPECT_EQ(readFile(dir / "link_Swap.txt"), "t2 t1");
 }
 
+TEST(RunCli, PairsFileIsNeverReplaced)
+{
+    TempDir dir;
+    const std::string input = dir.file("a.txt", "1 2");
+    const std::string pairsFile = dir.file("a_Swap.txt", "1 2\n");
+    const CliResult result = runCliCaptured({"--pairs-file", pairsFile, input});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(pairsFile), "1 2\n");
+    EXPECT_EQ(readFile(dir / "a_Swap_Swap.txt"), "2 1");
+}
+
 TEST(RunCli, MissingInputIsNamedAndTheOthersAreDone)
 {
     TempDir dir;
@@ -422,9 +437,8 @@ TEST(RunCli, BadUsageGivesOneLineAndStatusTwo)
 
 TEST(RunCli, AcceptsTheUsualOptionForms)
 {
-    const CliParseResult pairs =
-        parseCliArgs({"--pair=1:3", "-qp2:4", "-j2", "--jobs=3", "--other=", "-o", "-", "a", "--",
-                      "-p", "-"});
+    const CliParseResult pairs = parseCliArgs(
+        {"--pair=1:3", "-qp2:4", "-j2", "--jobs=3", "--other=", "-o", "-", "a", "--", "-p", "-"});
     ASSERT_TRUE(pairs.options) << pairs.error;
     const CliOptions &options = *pairs.options;
     ASSERT_EQ(options.pairSources.size(), 2u);
@@ -438,7 +452,8 @@ TEST(RunCli, AcceptsTheUsualOptionForms)
     EXPECT_EQ(options.outDir, std::optional<std::string>("-"));
     EXPECT_EQ(options.files, (std::vector<std::string>{"a", "-p", "-"}));
 
-    const CliParseResult random = parseCliArgs({"-rq", "--seed=18446744073709551615", "-dtab", "f"});
+    const CliParseResult random =
+        parseCliArgs({"-rq", "--seed=18446744073709551615", "-dtab", "f"});
     ASSERT_TRUE(random.options) << random.error;
     EXPECT_TRUE(random.options->random);
     EXPECT_TRUE(random.options->quiet);
@@ -503,8 +518,8 @@ TEST(RunCli, SeedMakesRandomRunsRepeatableWhateverTheJobs)
         EXPECT_EQ(readFile(dir / ("three/" + name)), shuffled);
         // File k draws from seed + k, so it matches a run of that file alone with that seed.
         fs::create_directory(dir.path() / ("alone" + name));
-        const CliResult alone = runCliCaptured({"-r", "--seed", std::to_string(7 + k), "-o",
-                                                dir / ("alone" + name), inputs[k]});
+        const CliResult alone = runCliCaptured(
+            {"-r", "--seed", std::to_string(7 + k), "-o", dir / ("alone" + name), inputs[k]});
         EXPECT_EQ(alone.status, 0);
         EXPECT_EQ(readFile(dir / ("alone" + name + "/" + name)), shuffled);
         EXPECT_NE(readFile(dir / ("other/" + name)), shuffled);
