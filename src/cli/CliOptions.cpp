@@ -250,7 +250,8 @@ What to swap (give pairs or --random; with neither there is nothing to do, which
       --pairs-file FILE    load pairs from FILE (the first two numbers of each line); repeatable,
                            in order with --pair; lines without two numbers are skipped and counted
   -r, --random             shuffle every line's columns instead of swapping pairs
-      --seed N             make --random repeatable (the k-th FILE, from 0, uses N+k, whatever --jobs)
+      --seed N             make --random repeatable: the k-th FILE (from 0) uses N+k, whatever
+                           --jobs says
 
 How columns are divided (the last of these given wins):
   -d, --delimiter D        space (default) | comma-space | comma | tab
@@ -259,7 +260,8 @@ How columns are divided (the last of these given wins):
 Where results go:
   -o, --out-dir DIR        write each output into DIR under its input's name (DIR must exist)
                            default: beside each input as NAME_Swap.EXT
-                           An output never replaces a listed input: it gets _Swap added instead.
+                           An output never replaces a listed input or pairs file: it gets _Swap
+                           added instead.
 
 Running:
   -j, --jobs N             files processed in parallel (default: the number of cores)
