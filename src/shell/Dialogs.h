@@ -1,0 +1,68 @@
+#pragma once
+
+#include "shell/Failure.h"
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+class QWidget;
+
+namespace quorvel {
+
+// Every modal interaction of the windows. The program passes the Qt implementation to its
+// windows; tests pass a scripted one that records what was shown and answers from a queue.
+class Dialogs
+{
+public:
+    enum class Icon { None, Warning };
+
+    // The most characters the file-open result may hold, terminators included.
+    static constexpr int OpenFilesResultLimit = 30000;
+
+    virtual ~Dialogs() = default;
+
+    // Shows text (lines broken by CR LF or CR) with an OK button; returns once it is closed.
+    virtual void messageBox(QWidget *owner, const QString &text, const QString &title,
+                            Icon icon = Icon::None) = 0;
+
+    // Asks text with Yes and No buttons; true for Yes.
+    virtual bool yesNoBox(QWidget *owner, const QString &text, const QString &title) = 0;
+
+    // Asks for a text, proposing proposed; the edited text, or empty when cancelled.
+    virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                             const QString &proposed) = 0;
+
+    // Multi-select file-open dialog. filter is "Description|pattern|" pairs. Returns one full
+    // path, or the folder followed by each name, all separated by NUL characters, or empty when
+    // cancelled. Throws FileDialogOverflow when the result exceeds OpenFilesResultLimit.
+    virtual QString openFiles(QWidget *owner, const QString &title, const QString &filter) = 0;
+
+    // Folder picker showing prompt and starting at startFolder (nothing when empty); the chosen
+    // folder, or empty when cancelled.
+    virtual QString pickFolder(QWidget *owner, const QString &prompt,
+                               const QString &startFolder) = 0;
+
+    // Asks the desktop to open url (a folder or a web page) without waiting for it.
+    virtual void openUrl(const QUrl &url) = 0;
+};
+
+// The file-open dialog's result did not fit its character limit.
+class FileDialogOverflow final : public Failure
+{
+public:
+    FileDialogOverflow();
+    // The dialog's own code for a result buffer that is too small.
+    static constexpr int Code = 20476;
+};
+
+// Joins chosen paths (all in one folder) into the file-open result: the path itself for one,
+// the folder then each name separated by NUL for several, empty for none. Throws
+// FileDialogOverflow when the folder and names, each with one terminator, exceed limit.
+QString joinOpenFilesResult(const QStringList &paths, int limit = Dialogs::OpenFilesResultLimit);
+
+// Turns a "Description|pattern|" filter into Qt name filters; "*.*" becomes "*" so that names
+// without a dot are offered too.
+QStringList toQtNameFilters(const QString &filter);
+
+} // namespace quorvel

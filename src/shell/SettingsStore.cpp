@@ -1,0 +1,120 @@
+#include "shell/SettingsStore.h"
+
+#include "shell/Failure.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <cmath>
+
+namespace quorvel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Organisation = u"Brindlecap"_s;
+const QString Section = u"Quorvel"_s;
+
+QString sectionKey(const QString &key)
+{
+    return Section + u'/' + key;
+}
+
+// Hand-edited INI lines with commas read back as lists; the store deals in plain text.
+QString asText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
+}
+
+} // namespace
+
+SettingsStore::SettingsStore() : SettingsStore(defaultFilePath()) {}
+
+SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString SettingsStore::defaultFilePath()
+{
+    const QString folder = qEnvironmentVariable("QUORVEL_CONFIG_DIR");
+    if (!folder.isEmpty())
+        return QDir(folder).filePath(Organisation + u'/' + Section + u".ini"_s);
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, Organisation, Section).fileName();
+}
+
+const QString &SettingsStore::filePath() const
+{
+    return m_filePath;
+}
+
+QString SettingsStore::readText(const QString &key, const QString &defaultValue)
+{
+    // A fresh reader each time sees what other running copies wrote meanwhile.
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) {
+        if (!m_readFailureReported) {
+            m_readFailureReported = true;
+            throw Failure(u"The settings file %1 cannot be read; the stored choices are not "
+                          u"used this time."_s.arg(QDir::toNativeSeparators(m_filePath)));
+        }
+        return defaultValue;
+    }
+    const QVariant value = settings.value(sectionKey(key));
+    return value.isValid() ? asText(value) : defaultValue;
+}
+
+bool SettingsStore::readBoolean(const QString &key, bool defaultValue)
+{
+    return toBoolean(key, readText(key, booleanDefaultText(defaultValue)));
+}
+
+void SettingsStore::writeText(const QString &key, const QString &text)
+{
+    QSettings::Status status = QSettings::NoError;
+    {
+        QSettings settings(m_filePath, QSettings::IniFormat);
+        settings.setValue(sectionKey(key), text);
+        settings.sync();
+        status = settings.status();
+    }
+    bool written = status == QSettings::NoError;
+    if (status == QSettings::FormatError) {
+        // A damaged file is rewritten whole, but its format error hides any later write error:
+        // read the value back to know.
+        const QSettings check(m_filePath, QSettings::IniFormat);
+        const QVariant stored = check.value(sectionKey(key));
+        written = stored.isValid() && asText(stored) == text;
+    }
+    if (!written) {
+        throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be written."_s.arg(
+            key, QDir::toNativeSeparators(m_filePath)));
+    }
+}
+
+void SettingsStore::writeBoolean(const QString &key, bool value)
+{
+    writeText(key, value ? u"True"_s : u"False"_s);
+}
+
+bool SettingsStore::toBoolean(const QString &key, const QString &text)
+{
+    const QString word = text.trimmed();
+    if (word.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (word.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const double number = word.toDouble(&isNumber);
+    if (isNumber && std::isfinite(number))
+        return number != 0.0;
+    throw Failure(u"Type mismatch: the setting \"%1\" holds \"%2\", which is neither True nor "
+                  u"False nor a number."_s.arg(key, text));
+}
+
+QString SettingsStore::booleanDefaultText(bool value)
+{
+    return value ? u"1"_s : u"0"_s;
+}
+
+} // namespace quorvel

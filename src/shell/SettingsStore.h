@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// The per-user settings: text values under organisation "Brindlecap", section "Quorvel", one key
+// each, kept in an INI file. Every write goes to the file at once. QUORVEL_CONFIG_DIR, when set,
+// names the folder that takes the place of the user's configuration folder.
+class SettingsStore final
+{
+public:
+    // Opens the store of this user (or the one under QUORVEL_CONFIG_DIR).
+    SettingsStore();
+    // Opens the store kept in filePath.
+    explicit SettingsStore(QString filePath);
+    Q_DISABLE_COPY_MOVE(SettingsStore)
+
+    // The INI file of this user's store, following QUORVEL_CONFIG_DIR.
+    static QString defaultFilePath();
+
+    // The file this store reads and writes.
+    const QString &filePath() const;
+
+    // The stored text of key (also when empty), or defaultValue when the key was never written.
+    // Throws Failure the first time the file cannot be read; later reads give the defaults.
+    QString readText(const QString &key, const QString &defaultValue = {});
+
+    // The stored Boolean of key; a missing key reads as defaultValue. Throws Failure when the
+    // stored text is neither True nor False nor a number.
+    bool readBoolean(const QString &key, bool defaultValue);
+
+    // Replaces the text of key and writes the file. Throws Failure when it cannot be written.
+    void writeText(const QString &key, const QString &text);
+
+    // Writes value as the text True or False.
+    void writeBoolean(const QString &key, bool value);
+
+    // Converts the stored text of key: True or False in any letter case, or a number (zero is
+    // false). Throws Failure for any other text.
+    static bool toBoolean(const QString &key, const QString &text);
+
+    // The text a missing Boolean key reads as: "1" or "0".
+    static QString booleanDefaultText(bool value);
+
+private:
+    QString m_filePath;
+    bool m_readFailureReported = false;
+};
+
+} // namespace quorvel

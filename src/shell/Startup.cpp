@@ -1,0 +1,138 @@
+#include "shell/Startup.h"
+
+#include "shell/Dialogs.h"
+#include "shell/Failure.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTime>
+#include <QUrl>
+#include <QWidget>
+
+#include <cmath>
+
+namespace quorvel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype AppTitleLength = 40;
+
+void useButtonFace(QWidget &widget, const QColor &face)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, face);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+} // namespace
+
+QString productTitle()
+{
+    return u"Quorvel"_s;
+}
+
+QString shortenAppTitle(const QString &title)
+{
+    QString text = title;
+    bool cutOnce = false;
+    while (!cutOnce || text.size() > AppTitleLength) {
+        const qsizetype blank = text.lastIndexOf(u' ');
+        if (blank < 0)
+            return text.left(AppTitleLength);
+        text.truncate(blank);
+        cutOnce = true;
+    }
+    return text;
+}
+
+void SetAppTitle()
+{
+    QGuiApplication::setApplicationDisplayName(shortenAppTitle(productTitle()));
+}
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    icon.addFile(u":/icons/quorvel-32.png"_s, QSize(32, 32));
+    icon.addFile(u":/icons/quorvel-48.png"_s, QSize(48, 48));
+    icon.addFile(u":/icons/quorvel.png"_s, QSize(256, 256));
+    return icon;
+}
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString GetDesktopFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty())
+        throw Failure(u"The desktop folder could not be found."_s);
+    return QDir::toNativeSeparators(folder) + QDir::separator();
+}
+
+void ApplySkin(QWidget &window, const QString &programFolder)
+{
+    const QString path = programFolder + u"/x/o.cjs"_s;
+    if (!QFileInfo(path).isFile())
+        return;
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    useButtonFace(window, face);
+    for (QWidget *child : window.findChildren<QWidget *>()) {
+        if (qobject_cast<QRadioButton *>(child) || qobject_cast<QCheckBox *>(child) ||
+            qobject_cast<QGroupBox *>(child) || qobject_cast<QLabel *>(child)) {
+            useButtonFace(*child, face);
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Failure(u"The skin file %1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(path),
+                                                                   file.errorString()));
+    }
+    window.setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+int startupDraw(double unit)
+{
+    return static_cast<int>(std::floor(unit * 100.0)) + 1;
+}
+
+bool openHomePageOnDraw(Dialogs &dialogs, const QString &homePage, int draw)
+{
+    if (draw != HomePageDraw || homePage.isEmpty())
+        return false;
+    dialogs.openUrl(QUrl(homePage));
+    return true;
+}
+
+int SeedRandomAtStartup(Dialogs &dialogs, const QString &homePage)
+{
+    QRandomGenerator generator(quint32(QTime::currentTime().msecsSinceStartOfDay()));
+    const int draw = startupDraw(generator.generateDouble());
+    openHomePageOnDraw(dialogs, homePage, draw);
+    return draw;
+}
+
+QString buildHomePage()
+{
+    return QStringLiteral(QUORVEL_HOME_PAGE);
+}
+
+} // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCursor>
+
+#include <optional>
+
+class QWidget;
+
+namespace quorvel {
+
+// The pointer shape of one window, shown over its surface and every control that has no pointer
+// of its own: 0 the arrow, 11 the hourglass (the busy marker), 99 the window's own image (the
+// arrow while it has none).
+class WindowPointer final
+{
+public:
+    static constexpr int Default = 0;
+    static constexpr int Hourglass = 11;
+    static constexpr int Custom = 99;
+
+    // Controls the pointer of window.
+    explicit WindowPointer(QWidget &window);
+    Q_DISABLE_COPY_MOVE(WindowPointer)
+
+    // The shape last set; 0 at first.
+    int shape() const;
+
+    // Shows shape (0, 11 or 99; any other value shows the arrow).
+    void setShape(int shape);
+
+    // Makes image the window's own pointer image, used by shape 99.
+    void setCustomImage(const QCursor &image);
+
+    // The window's own pointer image, when one was set.
+    const std::optional<QCursor> &customImage() const;
+
+private:
+    void apply();
+
+    QWidget &m_window;
+    int m_shape = Default;
+    std::optional<QCursor> m_customImage;
+};
+
+} // namespace quorvel

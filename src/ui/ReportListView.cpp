@@ -1,0 +1,140 @@
+#include "ui/ReportListView.h"
+
+#include "shell/Twips.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvel {
+
+ReportListView::ReportListView(QWidget *parent) : QTreeWidget(parent)
+{
+    setColumnCount(0);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setMouseTracking(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+}
+
+int ReportListView::addColumn(const QString &headerText)
+{
+    const int column = columnCount();
+    setColumnCount(column + 1);
+    headerItem()->setText(column, headerText);
+    return column;
+}
+
+void ReportListView::setColumnWidthTwips(int column, int twips)
+{
+    setColumnWidth(column, twipsToPixels(twips));
+}
+
+int ReportListView::rowCount() const
+{
+    return topLevelItemCount();
+}
+
+int ReportListView::appendRow(const QString &text)
+{
+    auto *row = new QTreeWidgetItem(QStringList{text});
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    addTopLevelItem(row);
+    return topLevelItemCount() - 1;
+}
+
+QString ReportListView::rowText(int row) const
+{
+    return item(row)->text(0);
+}
+
+void ReportListView::setRowText(int row, const QString &text)
+{
+    item(row)->setText(0, text);
+}
+
+QString ReportListView::subItem(int row) const
+{
+    return item(row)->text(1);
+}
+
+void ReportListView::setSubItem(int row, const QString &text)
+{
+    item(row)->setText(1, text);
+}
+
+void ReportListView::removeRow(int row)
+{
+    delete takeTopLevelItem(indexOfTopLevelItem(item(row)));
+}
+
+void ReportListView::removeAllRows()
+{
+    clear();
+}
+
+int ReportListView::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = selectedItems();
+    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.front());
+}
+
+void ReportListView::selectRow(int row)
+{
+    setCurrentItem(item(row));
+}
+
+int ReportListView::rowAt(const QPoint &position) const
+{
+    QTreeWidgetItem *found = itemAt(position);
+    return found ? indexOfTopLevelItem(found) : -1;
+}
+
+void ReportListView::ensureRowVisible(int row)
+{
+    scrollToItem(item(row));
+}
+
+void ReportListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    Q_EMIT dblClick();
+}
+
+void ReportListView::mousePressEvent(QMouseEvent *event)
+{
+    QTreeWidget::mousePressEvent(event);
+    Q_EMIT mousePressed(event->position().toPoint(), event->button());
+}
+
+void ReportListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    Q_EMIT mouseReleased(event->position().toPoint(), event->button());
+}
+
+void ReportListView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseMoveEvent(event);
+    Q_EMIT mouseMoved(event->position().toPoint(), event->buttons());
+}
+
+QTreeWidgetItem *ReportListView::item(int row) const
+{
+    QTreeWidgetItem *found = topLevelItem(row);
+    if (!found)
+        throw std::out_of_range("Subscript out of range: no row " + std::to_string(row + 1));
+    return found;
+}
+
+} // namespace quorvel

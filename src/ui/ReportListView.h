@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace quorvel {
+
+// A report-view list: plain rows in the order appended, each with a text and, with a second
+// column, a first sub-item. Columns are added at start-up; rows are counted from 0.
+class ReportListView final : public QTreeWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportListView)
+
+public:
+    // An empty list without columns.
+    explicit ReportListView(QWidget *parent = nullptr);
+
+    // Adds a column headed headerText at the right; returns its index.
+    int addColumn(const QString &headerText);
+
+    // Sets the width of column (0-based) in twips.
+    void setColumnWidthTwips(int column, int twips);
+
+    int rowCount() const;
+
+    // Appends a row showing text and returns its index.
+    int appendRow(const QString &text);
+
+    QString rowText(int row) const;
+    void setRowText(int row, const QString &text);
+
+    // The text of the second column of row.
+    QString subItem(int row) const;
+    void setSubItem(int row, const QString &text);
+
+    // Removes row; the rows below move up.
+    void removeRow(int row);
+    void removeAllRows();
+
+    // The selected row, or -1.
+    int selectedRow() const;
+    void selectRow(int row);
+
+    // The row at position (viewport coordinates), or -1.
+    int rowAt(const QPoint &position) const;
+
+    // Scrolls so that row is visible.
+    void ensureRowVisible(int row);
+
+Q_SIGNALS:
+    // A double-click anywhere in the list, on a row or not.
+    void dblClick();
+    // Button press, release and pointer move over the rows, in viewport coordinates.
+    void mousePressed(const QPoint &position, Qt::MouseButton button);
+    void mouseReleased(const QPoint &position, Qt::MouseButton button);
+    void mouseMoved(const QPoint &position, Qt::MouseButtons buttons);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QTreeWidgetItem *item(int row) const;
+};
+
+} // namespace quorvel
