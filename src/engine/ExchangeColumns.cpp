@@ -590,8 +590,26 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
 mode_t plainFileMode()
 {
     static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
+        // The kernel reports the umask without changing it; setting it to read it back would
+        // race with files other threads create meanwhile.
+        mode_t mask = 022;
+        bool known = false;
+        if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                unsigned value = 0;
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    mask = static_cast<mode_t>(value);
+                    known = true;
+                    break;
+                }
+            }
+            std::fclose(status);
+        }
+        if (!known) {
+            mask = ::umask(0);
+            ::umask(mask);
+        }
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;
