@@ -498,25 +498,27 @@ private:
                 delimiterMask &= valid;
             }
             for (;;) {
-                const std::uint64_t events = found < needed ? (lfMask | delimiterMask) : lfMask;
-                if (events == 0)
-                    break;
-                const int bit = __builtin_ctzll(events);
-                const std::uint64_t below = (std::uint64_t(2) << bit) - 1; // bits 0..bit
-                const char *at = chunk + bit;
-                if (lfMask & (std::uint64_t(1) << bit)) {
-                    if (at == lineBegin)
-                        m_swapper.line(at, at, m_first);
-                    else
-                        m_swapper.pairLineAt(lineBegin, at, m_first, positions, found);
-                    m_first = false;
-                    found = 0;
-                    lineBegin = at + 1;
-                } else {
-                    positions[found++] = at;
+                // Delimiters before the next line end, as long as the pairs need more of them.
+                const std::uint64_t lfLowest = lfMask & (0 - lfMask);
+                std::uint64_t early = delimiterMask & (lfLowest - 1);
+                if (lfLowest == 0)
+                    early = delimiterMask;
+                while (early != 0 && found < needed) {
+                    positions[found++] = chunk + __builtin_ctzll(early);
+                    early &= early - 1;
                 }
-                lfMask &= ~below;
-                delimiterMask &= ~below;
+                if (lfLowest == 0)
+                    break;
+                const char *at = chunk + __builtin_ctzll(lfLowest);
+                if (at == lineBegin)
+                    m_swapper.line(at, at, m_first);
+                else
+                    m_swapper.pairLineAt(lineBegin, at, m_first, positions, found);
+                m_first = false;
+                found = 0;
+                lineBegin = at + 1;
+                delimiterMask &= ~(lfLowest | (lfLowest - 1));
+                lfMask ^= lfLowest;
             }
         }
         return static_cast<std::size_t>(lineBegin - data);
