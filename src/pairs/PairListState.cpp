@@ -1,0 +1,186 @@
+#include "pairs/PairListState.h"
+
+#include "engine/SwapLines.h"
+#include "shell/Failure.h"
+#include "ui/ReportListView.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows read ahead of the list; the reader waits beyond this, so memory stays bounded however
+// slowly the list takes them.
+constexpr std::size_t MostPendingRows = 200000;
+
+} // namespace
+
+struct PairListState::Load
+{
+    ReportListView *list = nullptr;
+    QEventLoop loop;
+
+    std::mutex mutex;
+    std::condition_variable roomToRead;
+    std::deque<SwapPair> pending;
+    std::size_t skippedLines = 0;
+    std::exception_ptr failure;
+    bool finished = false;
+    bool appendQueued = false;
+    bool cancelled = false;
+};
+
+PairListState::PairListState(QObject *window) : QObject(window)
+{
+    setObjectName(u"PairListState"_s);
+}
+
+PairListState::~PairListState()
+{
+    // A window destroyed in the middle of a load stops its reader; loadPairFile still joins it.
+    if (m_load) {
+        const std::lock_guard lock(m_load->mutex);
+        m_load->cancelled = true;
+        m_load->roomToRead.notify_all();
+    }
+}
+
+bool PairListState::isLoading() const
+{
+    return m_load != nullptr;
+}
+
+namespace {
+
+// The reader's side: whole blocks of the file through the engine's line rules, each block's
+// pairs handed over as soon as it is read.
+void readPairFile(const QString &path, const std::function<bool(SwapPairFileResult)> &handOver)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Failure(u"Cannot open the pair file \"%1\": %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                     file.errorString()));
+    }
+    SwapPairReader reader;
+    std::vector<char> block(SwapPairFileBlockSize);
+    for (;;) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got < 0) {
+            throw Failure(u"Cannot read the pair file \"%1\": %2."_s.arg(
+                QDir::toNativeSeparators(path), file.errorString()));
+        }
+        if (got == 0)
+            break;
+        reader.feed(std::string_view(block.data(), std::size_t(got)));
+        if (!handOver(reader.takeResult()))
+            return;
+    }
+    reader.finish();
+    handOver(reader.takeResult());
+}
+
+} // namespace
+
+std::size_t PairListState::loadPairFile(const QString &path, ReportListView &list)
+{
+    if (m_load)
+        throw Failure(u"A pair file is already being loaded."_s);
+    auto load = std::make_shared<Load>();
+    load->list = &list;
+    m_load = load;
+
+    // Called with the lock held: runs appendPending once on the window's thread.
+    const auto queueAppend = [this, load] {
+        if (load->appendQueued)
+            return;
+        load->appendQueued = true;
+        QMetaObject::invokeMethod(this, &PairListState::appendPending, Qt::QueuedConnection);
+    };
+
+    std::thread reader([load, path, queueAppend] {
+        const auto handOver = [&](SwapPairFileResult result) {
+            std::unique_lock lock(load->mutex);
+            load->roomToRead.wait(
+                lock, [&] { return load->cancelled || load->pending.size() < MostPendingRows; });
+            if (load->cancelled)
+                return false;
+            for (SwapPair &pair : result.pairs)
+                load->pending.push_back(std::move(pair));
+            load->skippedLines += result.skippedLines;
+            if (!load->pending.empty())
+                queueAppend();
+            return true;
+        };
+        std::exception_ptr failure;
+        try {
+            readPairFile(path, handOver);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(load->mutex);
+        load->failure = failure;
+        load->finished = true;
+        queueAppend();
+    });
+
+    // Ends early only when the application quits: the reader is stopped, the rows read stay.
+    load->loop.exec();
+    {
+        const std::lock_guard lock(load->mutex);
+        load->cancelled = true;
+        load->roomToRead.notify_all();
+    }
+    reader.join();
+    m_load.reset();
+
+    if (load->failure)
+        std::rethrow_exception(load->failure);
+    return load->skippedLines;
+}
+
+void PairListState::appendPending()
+{
+    const std::shared_ptr<Load> load = m_load;
+    if (!load)
+        return;
+    std::vector<SwapPair> rows;
+    bool done = false;
+    {
+        const std::lock_guard lock(load->mutex);
+        load->appendQueued = false;
+        const std::size_t count = std::min(load->pending.size(), std::size_t(RowsPerTurn));
+        rows.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            rows.push_back(std::move(load->pending.front()));
+            load->pending.pop_front();
+        }
+        done = load->finished && load->pending.empty();
+        // One batch per turn of the event loop, so paints, input and timers run in between.
+        if (!load->pending.empty()) {
+            load->appendQueued = true;
+            QMetaObject::invokeMethod(this, &PairListState::appendPending, Qt::QueuedConnection);
+        }
+        load->roomToRead.notify_all();
+    }
+    for (const SwapPair &pair : rows) {
+        const int row = load->list->appendRow(QString::fromStdString(pair.x));
+        load->list->setSubItem(row, QString::fromStdString(pair.y));
+    }
+    if (done)
+        load->loop.quit();
+}
+
+} // namespace quorvel
