@@ -315,6 +315,7 @@ void Form1::Form_QueryUnload()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    stopFileListWork();
     Form_QueryUnload();
     event->accept();
     Q_EMIT unloaded();

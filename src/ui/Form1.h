@@ -125,6 +125,8 @@ private:
     // their own source files.
     void setupFileList();
     void setupPairList();
+    // Closing during a batch run: stops the file being swapped, without keeping its output.
+    void stopFileListWork();
 
     void restorePairList(Procedure &steps);
     void saveSwapModeGroup(QStringView handler);

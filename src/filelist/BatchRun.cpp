@@ -1,0 +1,43 @@
+#include "filelist/BatchRun.h"
+
+#include "engine/ExchangeColumns.h"
+
+namespace quorvel {
+
+BatchRun::BatchRun(const std::atomic<bool> &cancel) : m_cancel(cancel) {}
+
+void BatchRun::swapFile(const std::string &input, const std::string &output,
+                        const SwapOptions &options)
+{
+    m_sinceReport.invalidate();
+    m_lastReported = -1;
+    SwapHooks hooks;
+    hooks.cancel = &m_cancel;
+    hooks.progress = [this](std::uint64_t done, std::uint64_t total) {
+        reportProgress(done, total);
+    };
+    std::exception_ptr failure;
+    try {
+        ExchangeColumns(input, output, options, hooks);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Q_EMIT fileFinished(failure);
+}
+
+void BatchRun::reportProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (total == 0)
+        return;
+    // The engine calls once per block; the window needs a few dozen updates a second at most.
+    if (m_sinceReport.isValid() && !m_sinceReport.hasExpired(ProgressIntervalMs))
+        return;
+    const double percent = done >= total ? 100.0 : 100.0 * double(done) / double(total);
+    if (percent == m_lastReported)
+        return;
+    m_lastReported = percent;
+    m_sinceReport.start();
+    Q_EMIT progressed(percent);
+}
+
+} // namespace quorvel

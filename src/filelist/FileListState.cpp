@@ -1,0 +1,145 @@
+#include "filelist/FileListState.h"
+
+#include "filelist/BatchRun.h"
+#include "shell/CursorFile.h"
+#include "ui/ReportListView.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <random>
+#include <vector>
+
+namespace quorvel {
+
+FileListState::FileListState(QObject *parent)
+    : QObject(parent), m_worker(std::make_unique<BatchRun>(m_cancel))
+{
+    setObjectName(QStringLiteral("FileListState"));
+    m_thread.setObjectName(QStringLiteral("Quorvel batch run"));
+    m_worker->moveToThread(&m_thread);
+    connect(m_worker.get(), &BatchRun::progressed, this, &FileListState::fileProgress,
+            Qt::QueuedConnection);
+    connect(m_worker.get(), &BatchRun::fileFinished, this, &FileListState::fileFinished,
+            Qt::QueuedConnection);
+    m_thread.start();
+}
+
+FileListState::~FileListState()
+{
+    stopWorker();
+}
+
+std::optional<QCursor> FileListState::dragCursor(const QString &path)
+{
+    // Read at every use, as the file may come or go; moving works without it.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    try {
+        return loadCursorFile(path);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+bool FileListState::isRunning() const
+{
+    return m_running;
+}
+
+void FileListState::beginRun()
+{
+    m_running = true;
+    m_guardStale = true;
+    // One draw from the system's random source per run; each file then gets its own stream.
+    std::random_device source;
+    m_seedBase = (std::uint64_t(source()) << 32) ^ source();
+}
+
+void FileListState::endRun()
+{
+    m_running = false;
+    m_guard.reset();
+}
+
+bool FileListState::wasAbandoned() const
+{
+    return m_abandoned;
+}
+
+void FileListState::abandonRun()
+{
+    m_abandoned = true;
+    stopWorker();
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+std::uint64_t FileListState::seedFor(int index) const
+{
+    return m_seedBase + std::uint64_t(index);
+}
+
+const InputGuard &FileListState::inputGuard(const ReportListView &list)
+{
+    if (m_guardStale || !m_guard) {
+        std::vector<std::string> inputs;
+        inputs.reserve(std::size_t(list.rowCount()));
+        for (int row = 0; row < list.rowCount(); ++row)
+            inputs.push_back(list.rowText(row).toStdString());
+        m_guard = std::make_unique<InputGuard>(inputs);
+        m_guardStale = false;
+    }
+    return *m_guard;
+}
+
+void FileListState::markInputsChanged()
+{
+    m_guardStale = true;
+}
+
+void FileListState::swapFile(const std::string &input, const std::string &output,
+                             const SwapOptions &options)
+{
+    if (m_abandoned)
+        return;
+    m_fileDone = false;
+    m_failure = nullptr;
+    QMetaObject::invokeMethod(
+        m_worker.get(),
+        [worker = m_worker.get(), input, output, options] {
+            worker->swapFile(input, output, options);
+        },
+        Qt::QueuedConnection);
+    QEventLoop waiting;
+    m_waiting = &waiting;
+    if (!m_fileDone && !m_abandoned)
+        waiting.exec();
+    m_waiting = nullptr;
+    // The loop also ends when the application quits: the file is then not finished.
+    if (!m_fileDone && !m_abandoned)
+        abandonRun();
+    if (m_abandoned)
+        return;
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+}
+
+void FileListState::fileFinished(std::exception_ptr failure)
+{
+    m_failure = std::move(failure);
+    m_fileDone = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+void FileListState::stopWorker()
+{
+    if (!m_thread.isRunning())
+        return;
+    m_cancel = true;
+    m_thread.quit();
+    m_thread.wait();
+}
+
+} // namespace quorvel

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/OutputNaming.h"
+#include "engine/SwapOptions.h"
+
+#include <QCursor>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QEventLoop;
+
+namespace quorvel {
+
+class BatchRun;
+class ReportListView;
+
+// What the input file list's commands keep between events: the state of moving an entry by
+// dragging, and the batch run with its worker thread. A child of the main window.
+class FileListState final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileListState)
+
+public:
+    explicit FileListState(QObject *parent);
+    // Stops a file still being swapped (its output is not kept) and ends the worker thread.
+    ~FileListState() override;
+
+    // Moving an entry: the button went down over the list and is not yet released over it.
+    bool isListButtonDown = false;
+    // Moving an entry: the row now holding the entry carried along; invalid once removed.
+    QPersistentModelIndex movingEntry;
+
+    // The pointer image for moving an entry, read from path; none when it cannot be read.
+    std::optional<QCursor> dragCursor(const QString &path);
+
+    // True from beginRun() to endRun().
+    bool isRunning() const;
+    // Marks a run as under way, with a fresh seed for its random draws.
+    void beginRun();
+    void endRun();
+
+    // True when the window closed during the run: the run must stop without touching anything.
+    bool wasAbandoned() const;
+    // Stops the file being swapped (its output is not kept), waits for the worker, and lets the
+    // waiting run return.
+    void abandonRun();
+
+    // The seed for the random draws of the file at position index (0-based) of this run.
+    std::uint64_t seedFor(int index) const;
+
+    // The identities of the files in list, read again when the list has changed since.
+    const InputGuard &inputGuard(const ReportListView &list);
+    // The rows of the list changed: the guard is read again before the next file.
+    void markInputsChanged();
+
+    // Swaps input into output on the worker thread; returns when it is done, the event loop
+    // running meanwhile, and throws the file's failure. Returns at once when the run is abandoned.
+    void swapFile(const std::string &input, const std::string &output, const SwapOptions &options);
+
+Q_SIGNALS:
+    // The share of the current file done, 0 to 100.
+    void fileProgress(double percent);
+
+private:
+    void fileFinished(std::exception_ptr failure);
+    void stopWorker();
+
+    QThread m_thread;
+    std::unique_ptr<BatchRun> m_worker;
+    std::atomic<bool> m_cancel{false};
+    bool m_running = false;
+    bool m_abandoned = false;
+    std::uint64_t m_seedBase = 0;
+
+    std::unique_ptr<InputGuard> m_guard;
+    bool m_guardStale = true;
+
+    QEventLoop *m_waiting = nullptr;
+    bool m_fileDone = false;
+    std::exception_ptr m_failure;
+};
+
+} // namespace quorvel
