@@ -133,6 +133,9 @@ inline char *copyPadded(char *to, const char *from, std::size_t size)
     } else if (size <= 32) {
         std::memcpy(to, from, 16);
         std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size <= 64) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + size - 32, from + size - 32, 32);
     } else {
         std::memcpy(to, from, size);
     }
@@ -490,8 +493,17 @@ private:
         const __m128i delimiters = _mm_set1_epi8(delimiter);
         for (std::size_t offset = 0; offset < size; offset += 64) {
             const char *chunk = data + offset;
-            std::uint64_t lfMask = byteMask(chunk, lfs);
-            std::uint64_t delimiterMask = byteMask(chunk, delimiters);
+            std::uint64_t lfMask = 0;
+            std::uint64_t delimiterMask = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk) + k);
+                lfMask |= std::uint64_t(static_cast<std::uint32_t>(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs))))
+                          << (16 * k);
+                delimiterMask |= std::uint64_t(static_cast<std::uint32_t>(
+                                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters))))
+                                 << (16 * k);
+            }
             if (size - offset < 64) {
                 const std::uint64_t valid = (std::uint64_t(1) << (size - offset)) - 1;
                 lfMask &= valid;
@@ -524,15 +536,6 @@ private:
         return static_cast<std::size_t>(lineBegin - data);
     }
 
-    static std::uint64_t byteMask(const char *chunk, __m128i wanted)
-    {
-        const auto *p = reinterpret_cast<const __m128i *>(chunk);
-        const auto mask = [&](int k) {
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + k), wanted))));
-        };
-        return mask(0) | mask(1) << 16 | mask(2) << 32 | mask(3) << 48;
-    }
 #endif
 
     void emit(const char *begin, const char *end, bool mayHoldCr)
