@@ -1,0 +1,73 @@
+#pragma once
+
+// A main window for the file-list and batch-run tests: scripted dialogs, private settings, shown
+// offscreen, with its controls found by their design names.
+
+#include "ScriptedDialogs.h"
+#include "TestConfig.h"
+
+#include "shell/SettingsStore.h"
+#include "ui/Form1.h"
+#include "ui/OptionButton.h"
+#include "ui/ProgressBar.h"
+#include "ui/PushButton.h"
+#include "ui/ReportListView.h"
+#include "ui/TextBox.h"
+
+#include <QStringList>
+#include <QTest>
+
+class FileListWindow
+{
+public:
+    // The folder of the program's own files: our pointer images.
+    static QString cursorFolder() { return QStringLiteral(QUORVEL_RESOURCES_DIR "/cursors"); }
+
+    explicit FileListWindow(const QString &programFolder = cursorFolder())
+        : form(dialogs, settings, {programFolder, {}})
+    {
+        config.clear();
+        form.Form_Load();
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qWarning("the window was not exposed");
+        dialogs.clearShown();
+    }
+
+    template <typename Control> Control *control(const char *name)
+    {
+        auto *found = form.findChild<Control *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    quorvel::ReportListView *files() { return control<quorvel::ReportListView>("ListView1"); }
+    quorvel::ReportListView *pairs() { return control<quorvel::ReportListView>("ListView2"); }
+    quorvel::PushButton *button(const char *name) { return control<quorvel::PushButton>(name); }
+    quorvel::OptionButton *option(const char *name) { return control<quorvel::OptionButton>(name); }
+    quorvel::TextBox *text(const char *name) { return control<quorvel::TextBox>(name); }
+    quorvel::ProgressBar *bar(const char *name) { return control<quorvel::ProgressBar>(name); }
+
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    void setRows(const QStringList &rows)
+    {
+        files()->removeAllRows();
+        for (const QString &row : rows)
+            form.AppendFileEntry(row);
+    }
+
+    QStringList rows()
+    {
+        QStringList texts;
+        for (int row = 0; row < files()->rowCount(); ++row)
+            texts += files()->rowText(row);
+        return texts;
+    }
+
+    TestConfig config;
+    ScriptedDialogs dialogs;
+    quorvel::SettingsStore settings;
+    quorvel::Form1 form;
+};
