@@ -1,0 +1,452 @@
+#include "FileListWindow.h"
+
+#include "shell/WindowPointer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace quorvel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NoFiles = u"No files added."_s;
+const QString NoFolder = u"Folder does not exist. Please select another folder."_s;
+const QString Done = u"Done."_s;
+const QString RunLocation = u"in Quorvel2021/08/31.Form1.PushButton2_Click at line "_s;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Pair mode with the one pair 1:2, columns divided by delim.
+void swapFirstTwo(FileListWindow &window, const char *delimiterOption = "Option2")
+{
+    window.option("Option1")->setValue(true);
+    window.option(delimiterOption)->setValue(true);
+    window.pairs()->removeAllRows();
+    const int row = window.pairs()->appendRow(u"1"_s);
+    window.pairs()->setSubItem(row, u"2"_s);
+}
+
+// What the window shows while file k is being swapped.
+struct Seen
+{
+    double percent;
+    QString text;
+    int pointer;
+    bool operator==(const Seen &) const = default;
+};
+
+QDebug operator<<(QDebug debug, const Seen &seen)
+{
+    return debug << seen.percent << seen.text << seen.pointer;
+}
+
+// Calls during(k) once each file k (1-based) is on the worker, from the window's event loop.
+void whileEachFileRuns(FileListWindow &window, std::function<void(int)> during)
+{
+    auto *count = new int(0);
+    QObject::connect(window.bar("ProgressBar1"), &QProgressBar::valueChanged, &window.form,
+                     [count, during](int value) {
+                         if (value == 0)
+                             return;
+                         const int file = ++*count;
+                         // Posted before the file is handed to the worker, so it runs while the
+                         // run waits for that file.
+                         QTimer::singleShot(0, [during, file] { during(file); });
+                     });
+}
+
+} // namespace
+
+class BatchRunTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusals_data();
+    void refusals();
+    void progressAndWindowStateAfterTheRun();
+    void outputPaths_data();
+    void outputPaths();
+    void delimiterReadFromTheWindow_data();
+    void delimiterReadFromTheWindow();
+    void failingFileIsReportedAndTheRunGoesOn();
+    void listedInputsAreNeverReplaced_data();
+    void listedInputsAreNeverReplaced();
+    void eventsDuringTheRun();
+    void closingDuringTheRunKeepsNoPartialOutput();
+};
+
+void BatchRunTest::refusals_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("saveOption");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no files, no folder") << false << false << u"Option9"_s << NoFiles;
+    QTest::newRow("no files") << false << true << u"Option9"_s << NoFiles;
+    QTest::newRow("no folder") << true << false << u"Option9"_s << NoFolder;
+    QTest::newRow("no folder, saving beside the input")
+        << true << false << u"Option8"_s << NoFolder;
+}
+
+void BatchRunTest::refusals()
+{
+    QFETCH(bool, withFiles);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, saveOption);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in/a.txt"_s);
+    write(input, "a b\n");
+    FileListWindow window;
+    if (withFiles)
+        window.setRows({input});
+    window.text("Text2")->assign(folderExists ? dir.path() : dir.filePath(u"missing"_s));
+    window.option(saveOption.toLatin1().constData())->setValue(true);
+    window.bar("ProgressBar1")->setPercent(40);
+    window.form.setMousePointer(WindowPointer::Custom);
+    window.click("PushButton2");
+
+    const auto boxes = window.dialogs.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.front().text, message);
+    QCOMPARE(boxes.front().title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(filesIn(dir.filePath(u"in"_s)), QStringList{u"a.txt"_s});
+    // Refused: the bars and the pointer are as they were.
+    QCOMPARE(window.bar("ProgressBar1")->percent(), 40.0);
+    QCOMPARE(window.bar("ProgressBar1")->text(), ProgressBar::idleText());
+    QCOMPARE(window.form.mousePointer(), WindowPointer::Custom);
+}
+
+void BatchRunTest::progressAndWindowStateAfterTheRun()
+{
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (const char *name : {"one.txt", "two.csv", "three", "four.tsv"}) {
+        inputs += dir.filePath(u"in/"_s + QLatin1StringView(name));
+        write(inputs.back(), "a b c\nd e f");
+    }
+    QDir().mkpath(dir.filePath(u"out"_s));
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.setRows(inputs);
+    window.text("Text2")->assign(dir.filePath(u"out"_s));
+    window.text("Text1")->assign(u"x"_s);
+
+    QList<Seen> seen;
+    whileEachFileRuns(window, [&](int) {
+        seen += {window.bar("ProgressBar1")->percent(), window.bar("ProgressBar1")->text(),
+                 window.form.mousePointer()};
+    });
+    window.click("PushButton2");
+
+    const QList<Seen> expected{{25, u"Processing: one.txt"_s, WindowPointer::Hourglass},
+                               {50, u"Processing: two.csv"_s, WindowPointer::Hourglass},
+                               {75, u"Processing: three"_s, WindowPointer::Hourglass},
+                               {100, u"Processing: four.tsv"_s, WindowPointer::Hourglass}};
+    QCOMPARE(seen, expected);
+    QCOMPARE(window.dialogs.messages(), QStringList{Done});
+    QCOMPARE(filesIn(dir.filePath(u"out"_s)),
+             (QStringList{u"four.tsv"_s, u"one.txt"_s, u"three"_s, u"two.csv"_s}));
+    QCOMPARE(readAll(dir.filePath(u"out/three"_s)), QByteArray("b a c\r\ne d f"));
+
+    // Idle again; lists and options as before.
+    QCOMPARE(window.bar("ProgressBar1")->percent(), 0.0);
+    QCOMPARE(window.bar("ProgressBar1")->text(), ProgressBar::idleText());
+    QCOMPARE(window.bar("ProgressBar2")->percent(), 0.0);
+    QCOMPARE(window.form.mousePointer(), WindowPointer::Default);
+    QCOMPARE(window.rows(), inputs);
+    QCOMPARE(window.pairs()->rowCount(), 1);
+    QVERIFY(window.option("Option1")->value());
+    QVERIFY(window.option("Option2")->value());
+    QVERIFY(window.option("Option9")->value());
+    QCOMPARE(window.text("Text1")->text(), u"x"_s);
+    QCOMPARE(window.text("Text2")->text(), dir.filePath(u"out"_s));
+}
+
+void BatchRunTest::outputPaths_data()
+{
+    QTest::addColumn<QString>("saveOption");
+    QTest::addColumn<QString>("input");  // under the test folder
+    QTest::addColumn<QString>("folder"); // Text2, under the test folder
+    QTest::addColumn<QString>("output"); // under the test folder
+    QTest::newRow("beside") << u"Option8"_s << u"data/a.txt"_s << u"out"_s << u"data/a_Swap.txt"_s;
+    QTest::newRow("beside, two dots")
+        << u"Option8"_s << u"data/a.b.txt"_s << u"out"_s << u"data/a.b_Swap.txt"_s;
+    QTest::newRow("beside, no extension")
+        << u"Option8"_s << u"data/notes"_s << u"out"_s << u"data/notes_Swap"_s;
+    QTest::newRow("beside, a hidden name")
+        << u"Option8"_s << u"data/.list"_s << u"out"_s << u"data/.list_Swap"_s;
+    QTest::newRow("to a folder") << u"Option9"_s << u"data/a.txt"_s << u"out"_s << u"out/a.txt"_s;
+    QTest::newRow("to a folder with a trailing separator")
+        << u"Option9"_s << u"data/a.txt"_s << u"out/"_s << u"out/a.txt"_s;
+    QTest::newRow("to the input's own folder")
+        << u"Option9"_s << u"data/a.txt"_s << u"data"_s << u"data/a_Swap.txt"_s;
+}
+
+void BatchRunTest::outputPaths()
+{
+    QFETCH(QString, saveOption);
+    QFETCH(QString, input);
+    QFETCH(QString, folder);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    const QByteArray original = "1 2 3\n4 5 6\n\n7 8\n";
+    write(dir.filePath(input), original);
+    QDir().mkpath(dir.filePath(u"out"_s));
+    write(dir.filePath(u"out/a.txt"_s), "an older output, replaced");
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.setRows({dir.filePath(input)});
+    window.text("Text2")->assign(dir.path() + u"/"_s + folder);
+    window.option(saveOption.toLatin1().constData())->setValue(true);
+    window.click("PushButton2");
+
+    QCOMPARE(window.dialogs.messages(), QStringList{Done});
+    QCOMPARE(readAll(dir.filePath(output)), QByteArray("2 1 3\r\n5 4 6\r\n\r\n8 7\r\n"));
+    QCOMPARE(readAll(dir.filePath(input)), original);
+}
+
+void BatchRunTest::delimiterReadFromTheWindow_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("space") << u"Option2"_s << u""_s << QByteArray("a b,c") << QByteArray("b,c a");
+    QTest::newRow("comma-space") << u"Option4"_s << u""_s << QByteArray("a, b, c")
+                                 << QByteArray("b, a, c");
+    QTest::newRow("comma") << u"Option5"_s << u""_s << QByteArray("a b,c") << QByteArray("c,a b");
+    QTest::newRow("tab") << u"Option7"_s << u""_s << QByteArray("a\tb c") << QByteArray("b c\ta");
+    QTest::newRow("other") << u"Option6"_s << u"::"_s << QByteArray("a::b:c")
+                           << QByteArray("b:c::a");
+    QTest::newRow("other, UTF-8") << u"Option6"_s << u"§"_s
+                                  << QByteArray("a\xC2\xA7"
+                                                "b")
+                                  << QByteArray("b\xC2\xA7"
+                                                "a");
+}
+
+void BatchRunTest::delimiterReadFromTheWindow()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QTemporaryDir dir;
+    write(dir.filePath(u"a.txt"_s), input);
+    FileListWindow window;
+    swapFirstTwo(window, option.toLatin1().constData());
+    window.text("Text1")->assign(other);
+    window.option("Option8")->setValue(true);
+    window.text("Text2")->assign(dir.path());
+    window.setRows({dir.filePath(u"a.txt"_s)});
+    window.click("PushButton2");
+    QCOMPARE(readAll(dir.filePath(u"a_Swap.txt"_s)), output);
+}
+
+void BatchRunTest::failingFileIsReportedAndTheRunGoesOn()
+{
+    QTemporaryDir dir;
+    write(dir.filePath(u"a.txt"_s), "1 2");
+    write(dir.filePath(u"c.txt"_s), "3 4");
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.option("Option8")->setValue(true);
+    window.text("Text2")->assign(dir.path());
+    window.setRows(
+        {dir.filePath(u"a.txt"_s), dir.filePath(u"missing.txt"_s), dir.filePath(u"c.txt"_s)});
+    window.click("PushButton2");
+
+    const auto boxes = window.dialogs.messageBoxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(0).title, u"Application Error"_s);
+    QCOMPARE(boxes.at(0).icon, Dialogs::Icon::Warning);
+    const QString report = boxes.at(0).text;
+    const qsizetype lineEnd = report.indexOf(u"\r\n"_s);
+    QVERIFY2(lineEnd > 0, qPrintable(report)); // the engine's description comes first
+    QVERIFY2(report.left(lineEnd).contains(u"missing.txt"_s), qPrintable(report));
+    QVERIFY2(report.mid(lineEnd + 2).startsWith(RunLocation + u"136\r\r"_s), qPrintable(report));
+    QCOMPARE(boxes.at(1).text, Done);
+    QCOMPARE(readAll(dir.filePath(u"a_Swap.txt"_s)), QByteArray("2 1"));
+    QCOMPARE(readAll(dir.filePath(u"c_Swap.txt"_s)), QByteArray("4 3"));
+    QCOMPARE(filesIn(dir.path()),
+             (QStringList{u"a.txt"_s, u"a_Swap.txt"_s, u"c.txt"_s, u"c_Swap.txt"_s}));
+    QCOMPARE(window.form.mousePointer(), WindowPointer::Default);
+}
+
+void BatchRunTest::listedInputsAreNeverReplaced_data()
+{
+    // Inputs and links are made under the test folder; "a -> b" is a link named a to b.
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("saveOption");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("the same file twice")
+        << QStringList{u"d/a.txt"_s, u"d/a.txt"_s} << QStringList() << u"Option8"_s << u"out"_s
+        << QStringList{u"d/a_Swap.txt"_s};
+    QTest::newRow("the same file under two spellings")
+        << QStringList{u"d/a.txt"_s, u"d//a.txt"_s} << QStringList() << u"Option9"_s << u"d"_s
+        << QStringList{u"d/a_Swap.txt"_s};
+    QTest::newRow("an output folder that is the inputs' own")
+        << QStringList{u"d/a.txt"_s, u"d/b.txt"_s} << QStringList() << u"Option9"_s << u"d"_s
+        << QStringList{u"d/a_Swap.txt"_s, u"d/b_Swap.txt"_s};
+    QTest::newRow("two inputs of one name saved to one folder")
+        << QStringList{u"d/a.txt"_s, u"out/a.txt"_s} << QStringList() << u"Option9"_s << u"out"_s
+        << QStringList{u"out/a_Swap.txt"_s};
+    QTest::newRow("an output named like a later input")
+        << QStringList{u"d/a.txt"_s, u"d/a_Swap.txt"_s} << QStringList() << u"Option8"_s << u"out"_s
+        << QStringList{u"d/a_Swap_Swap.txt"_s, u"d/a_Swap_Swap.txt"_s};
+    QTest::newRow("an output that is a link to an input")
+        << QStringList{u"d/a.txt"_s} << QStringList{u"out/a.txt -> d/a.txt"_s} << u"Option9"_s
+        << u"out"_s << QStringList{u"out/a_Swap.txt"_s};
+    QTest::newRow("an input through a linked folder")
+        << QStringList{u"d/a.txt"_s, u"e/b.txt"_s} << QStringList{u"e -> d"_s} << u"Option9"_s
+        << u"e"_s << QStringList{u"d/a_Swap.txt"_s, u"d/b_Swap.txt"_s};
+}
+
+void BatchRunTest::listedInputsAreNeverReplaced()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, links);
+    QFETCH(QString, saveOption);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, outputs);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(u"out"_s));
+    for (const QString &link : links) {
+        const QStringList ends = link.split(u" -> "_s);
+        QDir().mkpath(QFileInfo(dir.filePath(ends.at(0))).absolutePath());
+        QVERIFY(QFile::link(dir.filePath(ends.at(1)), dir.filePath(ends.at(0))));
+    }
+    QStringList rows;
+    QHash<QString, QByteArray> originals;
+    for (const QString &input : inputs) {
+        const QString path = dir.path() + u"/"_s + input;
+        const QByteArray bytes = "x y " + input.toUtf8();
+        if (!QFileInfo::exists(path))
+            write(path, bytes);
+        originals.insert(QFileInfo(path).canonicalFilePath(), readAll(path));
+        rows += path;
+    }
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.option(saveOption.toLatin1().constData())->setValue(true);
+    window.text("Text2")->assign(dir.filePath(folder));
+    window.setRows(rows);
+    window.click("PushButton2");
+
+    QCOMPARE(window.dialogs.messages(), QStringList{Done});
+    for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+        QCOMPARE(readAll(it.key()), it.value());
+    for (const QString &output : outputs)
+        QVERIFY2(readAll(dir.filePath(output)).startsWith("y x "), qPrintable(output));
+}
+
+void BatchRunTest::eventsDuringTheRun()
+{
+    QTemporaryDir dir;
+    QStringList inputs{dir.filePath(u"1.txt"_s), dir.filePath(u"2.txt"_s),
+                       dir.filePath(u"3.txt"_s)};
+    for (const QString &input : inputs)
+        write(input, "a b");
+    const QString late = dir.filePath(u"late.txt"_s);
+    write(late, "c d");
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.option("Option8")->setValue(true);
+    window.text("Text2")->assign(dir.path());
+    window.setRows(inputs);
+
+    QList<double> percents;
+    QStringList rowsDuringFirst;
+    whileEachFileRuns(window, [&](int file) {
+        percents += window.bar("ProgressBar1")->percent();
+        if (file != 1)
+            return;
+        ReportListView *list = window.files();
+        window.click("PushButton9");
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->topLevelItem(0)).center());
+        rowsDuringFirst = window.rows();
+        window.dialogs.answerOpenFiles({late, dir.filePath(u"later.txt"_s)});
+        window.click("PushButton1");
+        window.click("PushButton2");
+    });
+    window.click("PushButton2");
+
+    QCOMPARE(rowsDuringFirst, inputs);
+    QCOMPARE(window.rows(), (inputs + QStringList{late, dir.filePath(u"later.txt"_s)}));
+    // Rows added during the run count in the share but are not processed.
+    QCOMPARE(percents, (QList<double>{33.33, 40, 60}));
+    QCOMPARE(window.dialogs.messages(), QStringList{Done});
+    QVERIFY(QFileInfo::exists(dir.filePath(u"3_Swap.txt"_s)));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"late_Swap.txt"_s)));
+}
+
+void BatchRunTest::closingDuringTheRunKeepsNoPartialOutput()
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"in/big.txt"_s);
+    {
+        QDir().mkpath(dir.filePath(u"in"_s));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("1 2 3 4 5 6 7 8 9 10\n").repeated(50000);
+        for (int i = 0; i < 64; ++i) // about 64 MB: far more than one progress step
+            file.write(block);
+    }
+    const QString out = dir.filePath(u"out"_s);
+    QDir().mkpath(out);
+    FileListWindow window;
+    window.option("Option3")->setValue(true);
+    window.option("Option9")->setValue(true);
+    window.text("Text2")->assign(out);
+    window.pairs()->appendRow(u"4"_s);
+    window.pairs()->setSubItem(0, u"5"_s);
+    window.setRows({input, input});
+    QSignalSpy unloaded(&window.form, &Form1::unloaded);
+    bool closed = false;
+    QObject::connect(window.bar("ProgressBar2"), &QProgressBar::valueChanged, &window.form,
+                     [&](int value) {
+                         if (value > 0 && !closed) {
+                             closed = true;
+                             window.form.close();
+                         }
+                     });
+    window.click("PushButton2");
+
+    QVERIFY(closed);
+    QCOMPARE(unloaded.size(), 1);
+    QCOMPARE(filesIn(out), QStringList());
+    QVERIFY(window.dialogs.shown().isEmpty()); // no report, no "Done."
+    QCOMPARE(window.settings.readText(u"Swap Lines"_s).isEmpty(), false);
+    QCOMPARE(window.bar("ProgressBar1")->percent(), 50.0);
+}
+
+QTEST_MAIN(BatchRunTest)
+#include "BatchRunTest.moc"
