@@ -130,7 +130,9 @@ void Form2::pointTo(int shape)
 
 void Form2::mouseMoveEvent(QMouseEvent *event)
 {
-    pointTo(WindowPointer::Default);
+    // A move that a control left unhandled reaches the dialog too; only the bare surface counts.
+    if (!childAt(event->position().toPoint()))
+        pointTo(WindowPointer::Default);
     QDialog::mouseMoveEvent(event);
 }
 
