@@ -17,6 +17,7 @@ public:
 
     // Selects (clearing the others of the group, then notifying optionClicked) or clears it.
     void setValue(bool value);
+    // Whether the button is selected.
     bool value() const;
 
 Q_SIGNALS:

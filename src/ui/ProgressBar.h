@@ -19,10 +19,12 @@ public:
 
     // The filled part, 0 to 100; values outside are clamped.
     void setPercent(double percent);
+    // The filled part, 0 to 100, to a hundredth.
     double percent() const;
 
     // Shows text on the bar exactly as given.
     void setText(const QString &text);
+    // The text shown on the bar.
     QString text() const override;
 
 private:

@@ -21,24 +21,31 @@ public:
     // Sets the width of column (0-based) in twips.
     void setColumnWidthTwips(int column, int twips);
 
+    // How many rows the list holds.
     int rowCount() const;
 
     // Appends a row showing text and returns its index.
     int appendRow(const QString &text);
 
+    // The text of row (its first column); a missing row throws std::out_of_range, as every
+    // row operation does.
     QString rowText(int row) const;
+    // Replaces the text of row.
     void setRowText(int row, const QString &text);
 
     // The text of the second column of row.
     QString subItem(int row) const;
+    // Replaces the text of the second column of row.
     void setSubItem(int row, const QString &text);
 
     // Removes row; the rows below move up.
     void removeRow(int row);
+    // Removes every row; the columns stay.
     void removeAllRows();
 
     // The selected row, or -1.
     int selectedRow() const;
+    // Makes row the selected and current row.
     void selectRow(int row);
 
     // The row at position (viewport coordinates), or -1.
