@@ -1,14 +1,15 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
-#include "engine/ExchangeColumns.h"
 #include "pairs/PairListState.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 #include "ui/Form1.h"
+#include "ui/OptionButton.h"
 #include "ui/PushButton.h"
 #include "ui/ReportListView.h"
+#include "ui/TextBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ private Q_SLOTS:
     void readFailureIsReportedAndNextFileLoads_data();
     void readFailureIsReportedAndNextFileLoads();
     void largeFileLoadsWhileWindowResponds();
-    void loadedPairsDriveThePairModeSwap();
+    void loadedPairsDriveThePairModeRun();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -282,23 +283,23 @@ void PairFileTest::largeFileLoadsWhileWindowResponds()
     QCOMPARE(m_window->form.mousePointer(), WindowPointer::Default);
 }
 
-void PairFileTest::loadedPairsDriveThePairModeSwap()
+void PairFileTest::loadedPairsDriveThePairModeRun()
 {
     const QString pairs = write(u"pairs.txt"_s, "1 with 3\r\n2-3\n");
     const QString input = write(u"input.txt"_s, "a b c d\nx y z\n\n1 2 3\n");
     m_window->load({pairs});
+    QCOMPARE(m_window->rows(), (Rows{{u"1"_s, u"3"_s}, {u"2"_s, u"3"_s}}));
 
-    SwapOptions options;
-    options.mode = SwapMode::Pairs;
-    options.delimiter = " ";
-    ReportListView &list = m_window->pairList();
-    for (int row = 0; row < list.rowCount(); ++row)
-        options.pairs.push_back({list.rowText(row).toStdString(), list.subItem(row).toStdString()});
-    const QString output = m_files.filePath(u"output.txt"_s);
-    ExchangeColumns(QFile::encodeName(input).toStdString(), QFile::encodeName(output).toStdString(),
-                    options);
+    m_window->form.findChild<OptionButton *>(u"Option1"_s)->setValue(true); // pair mode
+    m_window->form.findChild<OptionButton *>(u"Option2"_s)->setValue(true); // space
+    m_window->form.findChild<OptionButton *>(u"Option8"_s)->setValue(true); // beside the input
+    // The run asks for an existing output folder whichever save option is chosen.
+    m_window->form.findChild<TextBox *>(u"Text2"_s)->assign(m_files.path());
+    m_window->form.AppendFileEntry(input);
+    QTest::mouseClick(m_window->form.findChild<PushButton *>(u"PushButton2"_s), Qt::LeftButton);
 
-    QFile result(output);
+    QCOMPARE(m_window->dialogs.messages(), QStringList{u"Done."_s});
+    QFile result(m_files.filePath(u"input_Swap.txt"_s));
     QVERIFY(result.open(QIODevice::ReadOnly));
     // 1<->3 then 2<->3: "a b c d" -> "c b a d" -> "c a b d"; the empty lines stay.
     QCOMPARE(result.readAll(), "c a b d\r\nz x y\r\n\r\n3 1 2\r\n"_ba);
