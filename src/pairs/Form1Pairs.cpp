@@ -5,6 +5,7 @@
 #include "pairs/Form2.h"
 #include "pairs/PairListState.h"
 #include "shell/Dialogs.h"
+#include "ui/PushButton.h"
 #include "ui/ReportListView.h"
 
 #include <QDir>
@@ -29,6 +30,17 @@ std::string localPath(const QString &path)
 void Form1::setupPairList()
 {
     m_pairListState = new PairListState(this);
+    // Pointer feedback of the list and its buttons; the hourglass of a long command stays.
+    const auto pointTo = [this](int shape) {
+        if (mousePointer() != WindowPointer::Hourglass)
+            setMousePointer(shape);
+    };
+    for (PushButton *button : {PushButton4, PushButton5, PushButton6, PushButton7}) {
+        connect(button, &PushButton::mouseMoved, this,
+                [pointTo] { pointTo(WindowPointer::Custom); });
+    }
+    connect(ListView2, &ReportListView::mouseMoved, this,
+            [pointTo] { pointTo(WindowPointer::Default); });
 }
 
 void Form1::PushButton4_Click()

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void dialogPointer_data();
     void dialogPointer();
     void unreadablePointerImageIsReportedAndDialogOpens();
+    void mainWindowPointerOverListAndButtons_data();
+    void mainWindowPointerOverListAndButtons();
     void doubleClickRemoval_data();
     void doubleClickRemoval();
     void clearList_data();
@@ -341,6 +343,37 @@ void PairListTest::unreadablePointerImageIsReportedAndDialogOpens()
         boxes.front().text.contains(u"\r\nin Quorvel2021/08/31.Form2.Form_Load at line 106\r\r"_s),
         qPrintable(boxes.front().text));
     QCOMPARE(m_window->rows(), (Rows{{u"1"_s, u"2"_s}}));
+}
+
+void PairListTest::mainWindowPointerOverListAndButtons_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("after");
+    for (const char *name : {"PushButton4", "PushButton5", "PushButton6", "PushButton7"}) {
+        QTest::addRow("%s", name) << int(WindowPointer::Default) << QString::fromLatin1(name)
+                                  << int(WindowPointer::Custom);
+        QTest::addRow("%s while busy", name)
+            << int(WindowPointer::Hourglass) << QString::fromLatin1(name)
+            << int(WindowPointer::Hourglass);
+    }
+    QTest::newRow("pair list") << int(WindowPointer::Custom) << u"ListView2"_s
+                               << int(WindowPointer::Default);
+    QTest::newRow("pair list while busy")
+        << int(WindowPointer::Hourglass) << u"ListView2"_s << int(WindowPointer::Hourglass);
+}
+
+void PairListTest::mainWindowPointerOverListAndButtons()
+{
+    QFETCH(int, before);
+    QFETCH(QString, control);
+    QFETCH(int, after);
+    m_window->form.setMousePointer(before);
+    QWidget *widget = m_window->form.findChild<QWidget *>(control);
+    if (auto *list = qobject_cast<ReportListView *>(widget))
+        widget = list->viewport();
+    moveOver(*widget, QPoint(5, 5));
+    QCOMPARE(m_window->form.mousePointer(), after);
 }
 
 void PairListTest::doubleClickRemoval_data()
