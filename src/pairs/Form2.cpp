@@ -21,20 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Control>
-Control *place(QWidget *dialog, const QString &name, int left, int top, int width, int height,
-               Control *control)
-{
-    control->setParent(dialog);
-    control->setObjectName(name);
-    setTwipsGeometry(*control, left, top, width, height);
-    return control;
-}
-
 PushButton *button(QWidget *dialog, const QString &name, const QString &caption, int left, int top,
                    int width, int height)
 {
-    auto *control = place(dialog, name, left, top, width, height, new PushButton(caption));
+    auto *control = placeControl(dialog, name, left, top, width, height, new PushButton(caption));
     QFont font(u"Arial"_s);
     font.setPointSizeF(11.25);
     font.setBold(true);
@@ -72,10 +62,10 @@ void Form2::createControls()
     setFont(font);
     setFixedSize(twipsToPixels(4080), twipsToPixels(1575));
 
-    Label1 = place(this, u"Label1"_s, 120, 165, 645, 225, new QLabel(u"Swap X"_s));
-    Text1 = place(this, u"Text1"_s, 840, 120, 1200, 345, new TextBox);
-    Label2 = place(this, u"Label2"_s, 2205, 165, 510, 225, new QLabel(u"with Y"_s));
-    Text2 = place(this, u"Text2"_s, 2760, 120, 1200, 345, new TextBox);
+    Label1 = placeControl(this, u"Label1"_s, 120, 165, 645, 225, new QLabel(u"Swap X"_s));
+    Text1 = placeControl(this, u"Text1"_s, 840, 120, 1200, 345, new TextBox);
+    Label2 = placeControl(this, u"Label2"_s, 2205, 165, 510, 225, new QLabel(u"with Y"_s));
+    Text2 = placeControl(this, u"Text2"_s, 2760, 120, 1200, 345, new TextBox);
     PushButton2 = button(this, u"PushButton2"_s, u"Add"_s, 120, 570, 3840, 405);
     PushButton1 = button(this, u"PushButton1"_s, u"Close"_s, 120, 1080, 3840, 405);
 

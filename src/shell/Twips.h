@@ -1,6 +1,7 @@
 #pragma once
 
-class QWidget;
+#include <QString>
+#include <QWidget>
 
 namespace quorvel {
 
@@ -15,5 +16,16 @@ constexpr int twipsToPixels(int twips)
 
 // Places widget at left, top with width and height, all given in twips of its parent.
 void setTwipsGeometry(QWidget &widget, int left, int top, int width, int height);
+
+// Puts control into container under its design name, at a rectangle given in twips.
+template <typename Control>
+Control *placeControl(QWidget *container, const QString &name, int left, int top, int width,
+                      int height, Control *control)
+{
+    control->setParent(container);
+    control->setObjectName(name);
+    setTwipsGeometry(*control, left, top, width, height);
+    return control;
+}
 
 } // namespace quorvel

@@ -32,32 +32,23 @@ namespace {
 const QString SwapLinesKey = u"Swap Lines"_s;
 const QString OutputFolderKey = u"Output Folder"_s;
 
-template <typename Control>
-Control *place(QWidget *container, const QString &name, int left, int top, int width, int height,
-               Control *control)
-{
-    control->setParent(container);
-    control->setObjectName(name);
-    setTwipsGeometry(*control, left, top, width, height);
-    return control;
-}
-
 QGroupBox *frame(QWidget *container, const QString &name, const QString &caption, int left, int top,
                  int width, int height)
 {
-    return place(container, name, left, top, width, height, new QGroupBox(caption));
+    return placeControl(container, name, left, top, width, height, new QGroupBox(caption));
 }
 
 OptionButton *option(QWidget *container, const QString &name, const QString &caption, int left,
                      int top, int width, int height)
 {
-    return place(container, name, left, top, width, height, new OptionButton(caption));
+    return placeControl(container, name, left, top, width, height, new OptionButton(caption));
 }
 
 PushButton *button(QWidget *container, const QString &name, const QString &caption, int left,
                    int top, int width, int height)
 {
-    auto *control = place(container, name, left, top, width, height, new PushButton(caption));
+    auto *control =
+        placeControl(container, name, left, top, width, height, new PushButton(caption));
     QFont font(u"Arial"_s);
     font.setPointSizeF(11.25);
     font.setBold(true);
@@ -87,7 +78,7 @@ void Form1::createControls()
     setFont(font);
     setFixedSize(twipsToPixels(8040), twipsToPixels(10155));
 
-    ListView1 = place(this, u"ListView1"_s, 120, 120, 7800, 2010, new ReportListView);
+    ListView1 = placeControl(this, u"ListView1"_s, 120, 120, 7800, 2010, new ReportListView);
     ListView1->setToolTip(u"Drag and drop files here. Double-click item to remove it. Move | line "
                           u"to right and out of window to reveal full names."_s);
     PushButton1 = button(this, u"PushButton1"_s, u"Add Text File(s)"_s, 120, 2240, 3840, 405);
@@ -103,7 +94,7 @@ void Form1::createControls()
     Option5 = option(Frame2, u"Option5"_s, u"Comma"_s, 3120, 270, 960, 330);
     Option7 = option(Frame2, u"Option7"_s, u"Tab"_s, 4320, 270, 720, 330);
     Option6 = option(Frame2, u"Option6"_s, u"Other"_s, 5160, 270, 780, 330);
-    Text1 = place(Frame2, u"Text1"_s, 6120, 260, 840, 330, new TextBox);
+    Text1 = placeControl(Frame2, u"Text1"_s, 6120, 260, 840, 330, new TextBox);
 
     Frame3 = frame(this, u"Frame3"_s, u"Swap Options"_s, 120, 3945, 7800, 3210);
     Option3 = option(Frame3, u"Option3"_s, u"Swap All Columns Randomly"_s, 240, 300, 2730, 270);
@@ -112,7 +103,7 @@ void Form1::createControls()
     // and paints its own background over the frame line.
     Option1 = option(Frame3, u"Option1"_s, u"Swap Column X with Column Y "_s, 240, 650, 2880, 270);
     Option1->setAutoFillBackground(true);
-    ListView2 = place(Frame1, u"ListView2"_s, 165, 360, 7080, 840, new ReportListView);
+    ListView2 = placeControl(Frame1, u"ListView2"_s, 165, 360, 7080, 840, new ReportListView);
     ListView2->setToolTip(u"Double-click item to remove it. Move | line to right and out of "
                           u"window to reveal full names."_s);
     PushButton6 = button(Frame1, u"PushButton6"_s, u"Add Numbers"_s, 165, 1290, 3450, 405);
@@ -124,14 +115,14 @@ void Form1::createControls()
     Frame5 = frame(this, u"Frame5"_s, u"Save Option"_s, 120, 7230, 7800, 1815);
     Option9 = option(Frame5, u"Option9"_s, u"Save results to this folder:"_s, 240, 300, 2655, 285);
     Frame6 = frame(Frame5, u"Frame6"_s, QString(), 480, 510, 6840, 810);
-    Text2 = place(Frame6, u"Text2"_s, 240, 300, 5670, 345, new TextBox);
+    Text2 = placeControl(Frame6, u"Text2"_s, 240, 300, 5670, 345, new TextBox);
     PushButton10 = button(Frame6, u"PushButton10"_s, u"..."_s, 6000, 300, 600, 345);
     Option8 = option(Frame5, u"Option8"_s, u"Save results in folder of original file"_s, 240, 1410,
                      4935, 285);
 
     PushButton2 = button(this, u"PushButton2"_s, u"Start Swapping"_s, 120, 9120, 7800, 405);
-    ProgressBar1 = place(this, u"ProgressBar1"_s, 120, 9645, 3840, 405, new ProgressBar);
-    ProgressBar2 = place(this, u"ProgressBar2"_s, 4080, 9645, 3840, 405, new ProgressBar);
+    ProgressBar1 = placeControl(this, u"ProgressBar1"_s, 120, 9645, 3840, 405, new ProgressBar);
+    ProgressBar2 = placeControl(this, u"ProgressBar2"_s, 4080, 9645, 3840, 405, new ProgressBar);
 
     for (QGroupBox *control : findChildren<QGroupBox *>())
         control->setStyle(FormStyle::shared());
