@@ -1,3 +1,4 @@
+#include "PairListWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
@@ -22,30 +23,15 @@
 using namespace quorvel;
 using namespace Qt::StringLiterals;
 
-using Rows = QList<QStringList>;
+using Rows = PairRows;
 
 namespace {
 
 const QString FileNotFound = u"File not found"_s;
 
-struct Window
+struct Window : PairListWindow
 {
-    explicit Window(const QString &programFolder)
-        : form(dialogs, settings, {programFolder, QString()})
-    {
-        form.Form_Load();
-        dialogs.clearShown();
-    }
-
-    ReportListView &pairList() { return *form.findChild<ReportListView *>(u"ListView2"_s); }
-
-    Rows rows()
-    {
-        Rows all;
-        for (int row = 0; row < pairList().rowCount(); ++row)
-            all.append({pairList().rowText(row), pairList().subItem(row)});
-        return all;
-    }
+    using PairListWindow::PairListWindow;
 
     // "Load Numbers From File" with paths chosen in the dialog.
     void load(const QStringList &paths)
@@ -53,10 +39,6 @@ struct Window
         dialogs.answerOpenFiles(paths);
         QTest::mouseClick(form.findChild<PushButton *>(u"PushButton5"_s), Qt::LeftButton);
     }
-
-    ScriptedDialogs dialogs;
-    SettingsStore settings;
-    Form1 form;
 };
 
 QString skippedMessage(int count, const QString &path)

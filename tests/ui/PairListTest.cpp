@@ -1,3 +1,4 @@
+#include "PairListWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
@@ -25,32 +26,15 @@
 using namespace quorvel;
 using namespace Qt::StringLiterals;
 
-using Rows = QList<QStringList>;
+using Rows = PairRows;
 
 namespace {
 
 const QString NotNumbers = u"You must enter numbers (Column numbers)"_s;
 
-// A main window after its start-up, with scripted dialogs and its own program folder.
-struct Window
+struct Window : PairListWindow
 {
-    explicit Window(const QString &programFolder)
-        : form(dialogs, settings, {programFolder, QString()})
-    {
-        form.Form_Load();
-        dialogs.clearShown();
-    }
-
-    ReportListView &pairList() { return *form.findChild<ReportListView *>(u"ListView2"_s); }
-    PushButton &button(const QString &name) { return *form.findChild<PushButton *>(name); }
-
-    Rows rows()
-    {
-        Rows all;
-        for (int row = 0; row < pairList().rowCount(); ++row)
-            all.append({pairList().rowText(row), pairList().subItem(row)});
-        return all;
-    }
+    using PairListWindow::PairListWindow;
 
     void addRows(const Rows &rows)
     {
@@ -75,10 +59,6 @@ struct Window
         QTest::mouseClick(&button(u"PushButton6"_s), Qt::LeftButton);
         return opened;
     }
-
-    ScriptedDialogs dialogs;
-    SettingsStore settings;
-    Form1 form;
 };
 
 TextBox &box(Form2 &dialog, const QString &name)
