@@ -1,6 +1,7 @@
 #include "engine/ExchangeColumns.h"
 
 #include "engine/NumberConversion.h"
+#include "engine/PairLineScan.h"
 #include "engine/RandomColumn.h"
 
 #include <algorithm>
@@ -15,18 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quorvel {
 
 namespace {
 
 // Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
 constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-// Readable bytes kept after the data in the read buffer, so searches may load whole chunks.
-constexpr std::size_t kPadding = 64;
+// Readable bytes kept after the data in the read buffer, so searches may load whole vectors.
+constexpr std::size_t kPadding = kScanPadding;
 
 std::string quoted(const std::string &text)
 {
@@ -60,6 +57,9 @@ public:
     }
 
     void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
+
+    // The end of the room that reserve() last handed out.
+    char *limit() const { return m_data.get() + m_capacity; }
 
     void append(const char *data, std::size_t size)
     {
@@ -123,24 +123,6 @@ public:
 private:
     std::string_view m_delimiter;
 };
-
-// Copies size bytes; may read and write up to kPadding bytes past either end, which both
-// buffers keep, so short columns cost two vector moves instead of a library call.
-inline char *copyPadded(char *to, const char *from, std::size_t size)
-{
-    if (size <= 16) {
-        std::memcpy(to, from, 16);
-    } else if (size <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + size - 16, from + size - 16, 16);
-    } else if (size <= 64) {
-        std::memcpy(to, from, 32);
-        std::memcpy(to + size - 32, from + size - 32, 32);
-    } else {
-        std::memcpy(to, from, size);
-    }
-    return to + size;
-}
 
 struct Column
 {
@@ -294,33 +276,33 @@ public:
     // How many delimiter positions pairLineAt() needs at most.
     std::size_t delimitersNeeded() const { return m_needed; }
 
-    // Emits a non-empty pair-mode line whose first delimiters, up to delimitersNeeded() of them,
-    // stand at the given positions; preceded by CR LF unless it is the first line.
-    void pairLineAt(const char *begin, const char *end, bool first, const char *const *delimiters,
-                    std::size_t count)
+    // The permutation of every line with at least delimitersNeeded() delimiters. Throws
+    // SwapError like the first such line would.
+    const std::vector<std::uint32_t> &fullPermutation() { return m_plan.permutationFor(m_needed); }
+
+    // Emits a non-empty pair-mode line without a line end before it. marks[0] + 1 is where the
+    // line starts in data, marks[1..count] are its first delimiters, up to delimitersNeeded().
+    void pairLineAt(const char *data, const std::ptrdiff_t *marks, std::size_t count,
+                    std::ptrdiff_t lineEnd)
     {
         const std::size_t columnCount = count < m_needed ? count + 1 : count;
         const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(columnCount);
-        char *to = m_out.reserve(static_cast<std::size_t>(end - begin) + 2 + kPadding);
-        if (!first) {
-            to[0] = '\r';
-            to[1] = '\n';
-            to += 2;
-        }
-        const char *rest = begin;
+        char *to = m_out.reserve(static_cast<std::size_t>(lineEnd - marks[0]));
+        auto copy = [&](std::ptrdiff_t from, std::ptrdiff_t until) {
+            std::memcpy(to, data + from, static_cast<std::size_t>(until - from));
+            to += until - from;
+        };
+        // Column k, from 0, ends at marks[k + 1], or at the line end when it is the last.
+        auto columnEnd = [&](std::size_t k) { return k < count ? marks[k + 1] : lineEnd; };
         const std::size_t moved = permutation.size();
-        const char delimiter = m_options.delimiter[0];
         for (std::size_t k = 0; k < moved; ++k) {
             if (k > 0)
-                *to++ = delimiter;
+                *to++ = m_options.delimiter[0];
             const std::uint32_t source = permutation[k];
-            const char *from = source == 0 ? begin : delimiters[source - 1] + 1;
-            const char *until = source < count ? delimiters[source] : end;
-            to = copyPadded(to, from, static_cast<std::size_t>(until - from));
+            copy(marks[source] + 1, columnEnd(source));
         }
-        if (moved > 0)
-            rest = moved - 1 < count ? delimiters[moved - 1] : end;
-        m_out.commit(copyPadded(to, rest, static_cast<std::size_t>(end - rest)));
+        copy(moved > 0 ? columnEnd(moved - 1) : marks[0] + 1, lineEnd);
+        m_out.commit(to);
     }
 
     // Emits one line (CRs already removed), preceded by CR LF unless it is the first.
@@ -439,11 +421,75 @@ void checkCancel(const SwapHooks &hooks)
         throw SwapError(SwapError::Kind::Cancelled, "The run was stopped");
 }
 
+#if QUORVEL_PAIR_SCAN
+// Lets the fast scan write into the output buffer and hands its rare lines to the swapper.
+class PairScan final : public PairScanContext
+{
+public:
+    PairScan(LineSwapper &swapper, OutputBuffer &out, char delimiter)
+        : m_swapper(swapper), m_out(out)
+    {
+        this->delimiter = delimiter;
+        needed = swapper.delimitersNeeded();
+        m_marks.resize(needed + kMarksSlack);
+        marks = m_marks.data();
+    }
+
+    // Feeds data as LineFeeder::feed does; first tells whether no line came before.
+    std::size_t feed(const char *data, std::size_t size, bool &first)
+    {
+        to = m_out.reserve(kPadding);
+        limit = m_out.limit();
+        lineEndSize = first ? 0 : 2;
+        const std::size_t used = scanPairLines(data, size, *this);
+        m_out.commit(to);
+        first = lineEndSize == 0;
+        return used;
+    }
+
+    char *makeRoom(char *at, std::size_t size) override
+    {
+        m_out.commit(at);
+        char *room = m_out.reserve(size);
+        limit = m_out.limit();
+        return room;
+    }
+
+    void resolveOrder() override
+    {
+        const std::vector<std::uint32_t> &permutation = m_swapper.fullPermutation();
+        order = permutation.data();
+        moved = permutation.size();
+    }
+
+    char *shortLine(char *at, const char *data, std::size_t found, std::ptrdiff_t lineEnd) override
+    {
+        m_out.commit(at);
+        m_swapper.pairLineAt(data, marks, found, lineEnd);
+        char *room = m_out.reserve(kPadding);
+        limit = m_out.limit();
+        return room;
+    }
+
+private:
+    LineSwapper &m_swapper;
+    OutputBuffer &m_out;
+    std::vector<std::ptrdiff_t> m_marks;
+};
+#endif
+
 // Feeds the lines of contiguous input to the swapper.
 class LineFeeder final
 {
 public:
-    explicit LineFeeder(LineSwapper &swapper) : m_swapper(swapper) {}
+    LineFeeder(LineSwapper &swapper, [[maybe_unused]] OutputBuffer &out) : m_swapper(swapper)
+    {
+#if QUORVEL_PAIR_SCAN
+        const std::optional<char> delimiter = swapper.pairDelimiterByte();
+        if (delimiter && pairScanLevel() != PairScanLevel::Off)
+            m_pairScan = std::make_unique<PairScan>(swapper, out, *delimiter);
+#endif
+    }
 
     // Emits every line of data that ends with an LF; returns the bytes used up. The caller
     // keeps kPadding readable bytes after data + size.
@@ -452,11 +498,9 @@ public:
         const char *end = data + size;
         // Most files hold no CR or only one before each LF; one search tells for the block.
         const bool mayHoldCr = std::memchr(data, '\r', size) != nullptr;
-#if defined(__SSE2__)
-        if (!mayHoldCr) {
-            if (const std::optional<char> delimiter = m_swapper.pairDelimiterByte())
-                return feedPairs(data, size, *delimiter);
-        }
+#if QUORVEL_PAIR_SCAN
+        if (!mayHoldCr && m_pairScan)
+            return m_pairScan->feed(data, size, m_first);
 #endif
         const char *begin = data;
         for (;;) {
@@ -479,65 +523,6 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
-    // One pass over the bytes that finds the line ends and, up to the columns the pairs need,
-    // the delimiters, 64 bytes at a time.
-    std::size_t feedPairs(const char *data, std::size_t size, char delimiter)
-    {
-        const std::size_t needed = m_swapper.delimitersNeeded();
-        m_positions.resize(needed);
-        const char **positions = m_positions.data();
-        std::size_t found = 0;
-        const char *lineBegin = data;
-        const __m128i lfs = _mm_set1_epi8('\n');
-        const __m128i delimiters = _mm_set1_epi8(delimiter);
-        for (std::size_t offset = 0; offset < size; offset += 64) {
-            const char *chunk = data + offset;
-            std::uint64_t lfMask = 0;
-            std::uint64_t delimiterMask = 0;
-            for (int k = 0; k < 4; ++k) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chunk) + k);
-                lfMask |= std::uint64_t(static_cast<std::uint32_t>(
-                              _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs))))
-                          << (16 * k);
-                delimiterMask |= std::uint64_t(static_cast<std::uint32_t>(
-                                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters))))
-                                 << (16 * k);
-            }
-            if (size - offset < 64) {
-                const std::uint64_t valid = (std::uint64_t(1) << (size - offset)) - 1;
-                lfMask &= valid;
-                delimiterMask &= valid;
-            }
-            for (;;) {
-                // Delimiters before the next line end, as long as the pairs need more of them.
-                const std::uint64_t lfLowest = lfMask & (0 - lfMask);
-                std::uint64_t early = delimiterMask & (lfLowest - 1);
-                if (lfLowest == 0)
-                    early = delimiterMask;
-                while (early != 0 && found < needed) {
-                    positions[found++] = chunk + __builtin_ctzll(early);
-                    early &= early - 1;
-                }
-                if (lfLowest == 0)
-                    break;
-                const char *at = chunk + __builtin_ctzll(lfLowest);
-                if (at == lineBegin)
-                    m_swapper.line(at, at, m_first);
-                else
-                    m_swapper.pairLineAt(lineBegin, at, m_first, positions, found);
-                m_first = false;
-                found = 0;
-                lineBegin = at + 1;
-                delimiterMask &= ~(lfLowest | (lfLowest - 1));
-                lfMask ^= lfLowest;
-            }
-        }
-        return static_cast<std::size_t>(lineBegin - data);
-    }
-
-#endif
-
     void emit(const char *begin, const char *end, bool mayHoldCr)
     {
         if (mayHoldCr) {
@@ -560,7 +545,9 @@ private:
 
     LineSwapper &m_swapper;
     std::string m_scratch;
-    std::vector<const char *> m_positions;
+#if QUORVEL_PAIR_SCAN
+    std::unique_ptr<PairScan> m_pairScan;
+#endif
     bool m_first = true;
 };
 
@@ -677,7 +664,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 {
     OutputBuffer out(sink);
     LineSwapper swapper(options, out);
-    LineFeeder feeder(swapper);
+    LineFeeder feeder(swapper, out);
 
     std::size_t capacity = kBlockSize;
     std::unique_ptr<char[]> buffer(new char[capacity + kPadding]);

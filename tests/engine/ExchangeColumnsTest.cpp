@@ -1,4 +1,5 @@
 #include "engine/ExchangeColumns.h"
+#include "engine/PairLineScan.h"
 #include "engine/RandomColumn.h"
 
 #include <gtest/gtest.h>
@@ -395,47 +396,110 @@ std::string swap(const std::string &input, const std::string &delimiter,
 
 } // namespace model
 
+// Every build of the line scan this processor runs, the plain path included; the engine goes
+// back to its best one when the object ends.
+class ScanLevels
+{
+public:
+    ScanLevels()
+    {
+        for (PairScanLevel level : {PairScanLevel::Off, PairScanLevel::Sse2, PairScanLevel::Avx2})
+            if (level <= bestPairScanLevel())
+                m_levels.push_back(level);
+    }
+    ~ScanLevels() { setPairScanLevel(bestPairScanLevel()); }
+    const std::vector<PairScanLevel> &all() const { return m_levels; }
+
+private:
+    std::vector<PairScanLevel> m_levels;
+};
+
+std::string levelName(PairScanLevel level)
+{
+    return "scan level " + std::to_string(static_cast<int>(level));
+}
+
 TEST(ExchangeColumns, AgreesWithPlainModelOnRandomInputs)
 {
-    std::mt19937 random(20261212);
-    const std::vector<std::string> delimiters = {",", " ", ", ", ",,", "ab", "", "\t", ";;;"};
-    for (int round = 0; round < 6000; ++round) {
-        const std::string delimiter = delimiters[random() % delimiters.size()];
-        // Stray CRs in half of the rounds; long lines now and then.
-        const std::string alphabet = round % 2 ? "ab,, ;\t\r\n\nx" : "ab,, ;\t\n\nxyz";
-        std::string input;
-        const int length = static_cast<int>(random() % (round % 7 == 0 ? 400 : 80));
-        for (int i = 0; i < length; ++i)
-            input += alphabet[random() % alphabet.size()];
-        std::vector<std::pair<int, int>> pairNumbers;
-        std::vector<SwapPair> pairTexts;
-        const int pairCount = static_cast<int>(random() % 5);
-        for (int k = 0; k < pairCount; ++k) {
-            // Mostly valid columns, sometimes out of range, rarely below 1.
-            auto column = [&] { return random() % 40 == 0 ? 0 : int(random() % 7) + 1; };
-            const int x = column();
-            const int y = column();
-            pairNumbers.emplace_back(x, y);
-            pairTexts.push_back({std::to_string(x), std::to_string(y)});
-        }
-        SCOPED_TRACE("round " + std::to_string(round));
-        int failedPair = 0;
-        const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
-        const std::size_t chunk = 1 + random() % 16;
-        if (failedPair) {
-            try {
-                swapText(input, pairs(delimiter, pairTexts), chunk);
-                ADD_FAILURE() << "expected pair " << failedPair << " to fail";
-            } catch (const SwapError &error) {
-                EXPECT_EQ(error.kind(), SwapError::Kind::Subscript);
-                EXPECT_EQ(std::string(error.what())
-                              .rfind("Swap pair " + std::to_string(failedPair) + ":", 0),
-                          0u)
-                    << error.what();
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        std::mt19937 random(20261212);
+        const std::vector<std::string> delimiters = {",", " ", ", ", ",,", "ab", "", "\t", ";;;"};
+        for (int round = 0; round < 6000; ++round) {
+            const std::string delimiter = delimiters[random() % delimiters.size()];
+            // Stray CRs in half of the rounds; long lines now and then.
+            const std::string alphabet = round % 2 ? "ab,, ;\t\r\n\nx" : "ab,, ;\t\n\nxyz";
+            std::string input;
+            const int length = static_cast<int>(random() % (round % 7 == 0 ? 400 : 80));
+            for (int i = 0; i < length; ++i)
+                input += alphabet[random() % alphabet.size()];
+            std::vector<std::pair<int, int>> pairNumbers;
+            std::vector<SwapPair> pairTexts;
+            const int pairCount = static_cast<int>(random() % 5);
+            for (int k = 0; k < pairCount; ++k) {
+                // Mostly valid columns, sometimes out of range, rarely below 1.
+                auto column = [&] { return random() % 40 == 0 ? 0 : int(random() % 7) + 1; };
+                const int x = column();
+                const int y = column();
+                pairNumbers.emplace_back(x, y);
+                pairTexts.push_back({std::to_string(x), std::to_string(y)});
             }
-        } else {
-            EXPECT_EQ(swapText(input, pairs(delimiter, pairTexts), chunk), expected);
+            SCOPED_TRACE("round " + std::to_string(round));
+            int failedPair = 0;
+            const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
+            const std::size_t chunk = 1 + random() % 16;
+            if (failedPair) {
+                try {
+                    swapText(input, pairs(delimiter, pairTexts), chunk);
+                    ADD_FAILURE() << "expected pair " << failedPair << " to fail";
+                } catch (const SwapError &error) {
+                    EXPECT_EQ(error.kind(), SwapError::Kind::Subscript);
+                    EXPECT_EQ(std::string(error.what())
+                                  .rfind("Swap pair " + std::to_string(failedPair) + ":", 0),
+                              0u)
+                        << error.what();
+                }
+            } else {
+                EXPECT_EQ(swapText(input, pairs(delimiter, pairTexts), chunk), expected);
+            }
         }
+    }
+}
+
+// Several megabytes, so lines cross read blocks and the output buffer fills many times: mostly
+// full lines, with shorter rows, empty lines and columns and rests longer than a vector.
+TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
+{
+    std::mt19937 random(7);
+    const std::string delimiter = ",";
+    std::string input;
+    while (input.size() < (std::size_t(5) << 20)) {
+        const unsigned shape = random() % 100;
+        const int columns = shape < 10 ? int(random() % 7) : shape < 13 ? 0 : 10;
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                input += delimiter;
+            const std::size_t width = random() % 50 == 0 ? 40 + random() % 60 : random() % 12;
+            for (std::size_t k = 0; k < width; ++k)
+                input += char('a' + random() % 26);
+        }
+        input += '\n';
+    }
+    input += "last,line";
+    const std::vector<std::pair<int, int>> pairNumbers = {{1, 3}, {2, 5}, {4, 4}};
+    const std::vector<SwapPair> pairTexts = {{"1", "3"}, {"2", "5"}, {"4", "4"}};
+    int failedPair = 0;
+    const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
+    ASSERT_EQ(failedPair, 0);
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(100003)})
+            EXPECT_TRUE(swapText(input, pairs(delimiter, pairTexts), chunk) == expected)
+                << "read size " << chunk;
     }
 }
 
