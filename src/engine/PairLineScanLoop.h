@@ -34,17 +34,46 @@ inline char *copyShort(char *to, const char *from, std::size_t size)
     return to + size;
 }
 
-// Simd gives pattern(byte), mask64(p, pattern) and mask32(p, pattern) (a bit for each byte
-// equal to the pattern's among the 64 or 32 at p) and copy32(to, from).
+// Copies column source of a line with all the delimiters the pairs need, and the delimiter
+// after it.
 template <class Simd>
-std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContext &context)
+inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
+                        std::uint32_t source)
 {
-    const std::size_t needed = context.needed;
+    const std::ptrdiff_t begin = marks[source] + 1;
+    return copyShort<Simd, 32>(to, data + begin,
+                               static_cast<std::size_t>(marks[source + 1] + 1 - begin));
+}
+
+// The first four sources of an order, for unrolled moves.
+struct ShortOrder
+{
+    std::uint32_t source[4] = {};
+    std::size_t moved = 0;
+
+    void load(const std::uint32_t *order, std::size_t count)
+    {
+        moved = count;
+        for (std::size_t k = 0; k < 4 && k < count; ++k)
+            source[k] = order[k];
+    }
+};
+
+// Simd gives pattern(byte), mask64(p, pattern) and mask32(p, pattern) (a bit for each byte
+// equal to the pattern's among the 64 or 32 at p) and copy32(to, from). Fixed is the number of
+// delimiters the pairs need when it is known here (1 to 4), else 0.
+template <class Simd, int Fixed>
+std::size_t scanLines(const char *data, std::size_t size, PairScanContext &context)
+{
+    const std::size_t needed = Fixed > 0 ? Fixed : context.needed;
     std::ptrdiff_t *const marks = context.marks;
     const char delimiter = context.delimiter;
     const std::uint32_t *order = context.order;
     std::size_t moved = context.moved;
     const std::uint32_t *orderEnd = order ? order + moved : nullptr;
+    ShortOrder shortOrder;
+    if (order)
+        shortOrder.load(order, moved);
     char *to = context.to;
     char *limit = context.limit;
     std::size_t lineEndSize = context.lineEndSize;
@@ -77,7 +106,26 @@ std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContex
             marks[0] = lineBegin - 1;
             std::size_t found = 0;
             std::ptrdiff_t from = lineBegin;
-            do {
+            // Whether the line has just the columns the pairs name, the last ending at the LF.
+            bool exact = false;
+            if constexpr (Fixed > 0) {
+                // Most lines have them all in their first 32 bytes: no loops then.
+                std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
+                if (lineSize < 32)
+                    hits &= (std::uint32_t(1) << lineSize) - 1;
+                const int count = __builtin_popcount(hits);
+                if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
+                    for (int k = 1; k < Fixed; ++k) {
+                        marks[k] = lineBegin + __builtin_ctz(hits);
+                        hits &= hits - 1;
+                    }
+                    exact = hits == 0;
+                    marks[Fixed] = exact ? lineEnd : lineBegin + __builtin_ctz(hits);
+                    found = Fixed;
+                    from = lineEnd;
+                }
+            }
+            while (found < needed && from < lineEnd) {
                 std::uint32_t hits = Simd::mask32(data + from, delimiters);
                 const std::ptrdiff_t left = lineEnd - from;
                 if (left < 32)
@@ -88,10 +136,12 @@ std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContex
                         break;
                 }
                 from += 32;
-            } while (found < needed && from < lineEnd);
+            }
             // A line whose last column is the last one the pairs name: the line end ends it.
-            if (found + 1 == needed)
+            if (found + 1 == needed) {
                 marks[++found] = lineEnd;
+                exact = true;
+            }
 
             if (found < needed) {
                 to = context.shortLine(to, data, found, lineEnd);
@@ -103,6 +153,26 @@ std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContex
                 order = context.order;
                 moved = context.moved;
                 orderEnd = order + moved;
+                shortOrder.load(order, moved);
+            }
+            if constexpr (Fixed > 0) {
+                if (!exact) {
+                    // Every column moves with the delimiter after it; the rest comes after the
+                    // delimiter that followed the last column moved.
+                    const std::size_t count = shortOrder.moved;
+                    if (count > 0)
+                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
+                    if (Fixed > 1 && count > 1)
+                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
+                    if (Fixed > 2 && count > 2)
+                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
+                    if (Fixed > 3 && count > 3)
+                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
+                    const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
+                    to = copyShort<Simd, 64>(to, data + rest,
+                                             static_cast<std::size_t>(lineEnd - rest));
+                    continue;
+                }
             }
             for (const std::uint32_t *source = order; source != orderEnd; ++source) {
                 const std::ptrdiff_t columnBegin = marks[*source] + 1;
@@ -123,6 +193,23 @@ std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContex
     context.to = to;
     context.lineEndSize = lineEndSize;
     return static_cast<std::size_t>(lineStart);
+}
+
+template <class Simd>
+std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContext &context)
+{
+    switch (context.needed) {
+    case 1:
+        return scanLines<Simd, 1>(data, size, context);
+    case 2:
+        return scanLines<Simd, 2>(data, size, context);
+    case 3:
+        return scanLines<Simd, 3>(data, size, context);
+    case 4:
+        return scanLines<Simd, 4>(data, size, context);
+    default:
+        return scanLines<Simd, 0>(data, size, context);
+    }
 }
 
 } // namespace

@@ -488,18 +488,25 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
         input += '\n';
     }
     input += "last,line";
-    const std::vector<std::pair<int, int>> pairNumbers = {{1, 3}, {2, 5}, {4, 4}};
-    const std::vector<SwapPair> pairTexts = {{"1", "3"}, {"2", "5"}, {"4", "4"}};
-    int failedPair = 0;
-    const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
-    ASSERT_EQ(failedPair, 0);
+    // Pairs naming up to column 3 take the unrolled way, up to column 5 the general one; a
+    // pair and its reverse move nothing.
+    const std::vector<std::vector<std::pair<int, int>>> pairLists = {
+        {{1, 3}}, {{1, 3}, {2, 5}, {4, 4}}, {{1, 3}, {3, 1}}};
     ScanLevels levels;
-    for (PairScanLevel level : levels.all()) {
-        setPairScanLevel(level);
-        SCOPED_TRACE(levelName(level));
-        for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(100003)})
-            EXPECT_TRUE(swapText(input, pairs(delimiter, pairTexts), chunk) == expected)
-                << "read size " << chunk;
+    for (const auto &pairNumbers : pairLists) {
+        std::vector<SwapPair> pairTexts;
+        for (const auto &[x, y] : pairNumbers)
+            pairTexts.push_back({std::to_string(x), std::to_string(y)});
+        int failedPair = 0;
+        const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
+        ASSERT_EQ(failedPair, 0);
+        for (PairScanLevel level : levels.all()) {
+            setPairScanLevel(level);
+            SCOPED_TRACE(levelName(level) + ", " + std::to_string(pairNumbers.size()) + " pairs");
+            for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(100003)})
+                EXPECT_TRUE(swapText(input, pairs(delimiter, pairTexts), chunk) == expected)
+                    << "read size " << chunk;
+        }
     }
 }
 
