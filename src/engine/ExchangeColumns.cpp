@@ -305,34 +305,30 @@ public:
         m_out.commit(to);
     }
 
-    // Emits one line (CRs already removed), preceded by CR LF unless it is the first.
-    void line(const char *begin, const char *end, bool first)
+    // Emits one line (CRs already removed), followed by CR LF when it ended with an LF.
+    void line(const char *begin, const char *end, bool ended)
     {
         const std::size_t size = static_cast<std::size_t>(end - begin);
         // Every mode only reorders the columns, so the output line is as long as the input one.
         char *to = m_out.reserve(size + 2);
-        if (!first) {
-            to[0] = '\r';
-            to[1] = '\n';
-            to += 2;
-        }
-        if (size == 0) {
-            m_out.commit(to);
-            return;
-        }
-        if (m_passThrough) {
+        if (size > 0 && m_passThrough) {
             // A single column is only split and joined again; pairs that can never convert
             // still fail on the first non-empty line.
             if (m_options.mode == SwapMode::Pairs)
                 m_plan.permutationFor(1);
             std::memcpy(to, begin, size);
-            m_out.commit(to + size);
-            return;
+            to += size;
+        } else if (size > 0) {
+            if (m_options.mode == SwapMode::Pairs)
+                to = pairLine(begin, end, to);
+            else
+                to = randomLine(begin, end, to);
         }
-        if (m_options.mode == SwapMode::Pairs)
-            to = pairLine(begin, end, to);
-        else
-            to = randomLine(begin, end, to);
+        if (ended) {
+            to[0] = '\r';
+            to[1] = '\n';
+            to += 2;
+        }
         m_out.commit(to);
     }
 
@@ -435,15 +431,13 @@ public:
         marks = m_marks.data();
     }
 
-    // Feeds data as LineFeeder::feed does; first tells whether no line came before.
-    std::size_t feed(const char *data, std::size_t size, bool &first)
+    // Feeds data as LineFeeder::feed does.
+    std::size_t feed(const char *data, std::size_t size)
     {
         to = m_out.reserve(kPadding);
         limit = m_out.limit();
-        lineEndSize = first ? 0 : 2;
         const std::size_t used = scanPairLines(data, size, *this);
         m_out.commit(to);
-        first = lineEndSize == 0;
         return used;
     }
 
@@ -492,7 +486,7 @@ public:
     }
 
     // Emits every line of data that ends with an LF; returns the bytes used up. The caller
-    // keeps kPadding readable bytes after data + size.
+    // keeps kPadding bytes after data + size, none of them an LF.
     std::size_t feed(const char *data, std::size_t size)
     {
         const char *end = data + size;
@@ -500,30 +494,28 @@ public:
         const bool mayHoldCr = std::memchr(data, '\r', size) != nullptr;
 #if QUORVEL_PAIR_SCAN
         if (!mayHoldCr && m_pairScan)
-            return m_pairScan->feed(data, size, m_first);
+            return m_pairScan->feed(data, size);
 #endif
         const char *begin = data;
         for (;;) {
             const char *lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin));
             if (!lf)
                 break;
-            emit(begin, lf, mayHoldCr);
+            emit(begin, lf, mayHoldCr, true);
             begin = lf + 1;
         }
         return static_cast<std::size_t>(begin - data);
     }
 
-    // Emits the text after the last LF as the last line, even when empty, so that an input
-    // ending with a line end gives an output ending with one. An empty input gives no line.
+    // Emits the text after the last LF as the last line, without a line end: lines are joined
+    // with CR LF, so an input ending with a line end gives an output ending with one.
     void finish(const char *data, std::size_t size)
     {
-        if (m_first && size == 0)
-            return;
-        emit(data, data + size, true);
+        emit(data, data + size, true, false);
     }
 
 private:
-    void emit(const char *begin, const char *end, bool mayHoldCr)
+    void emit(const char *begin, const char *end, bool mayHoldCr, bool ended)
     {
         if (mayHoldCr) {
             if (end > begin && end[-1] == '\r')
@@ -539,8 +531,7 @@ private:
                 end = begin + m_scratch.size();
             }
         }
-        m_swapper.line(begin, end, m_first);
-        m_first = false;
+        m_swapper.line(begin, end, ended);
     }
 
     LineSwapper &m_swapper;
@@ -548,7 +539,6 @@ private:
 #if QUORVEL_PAIR_SCAN
     std::unique_ptr<PairScan> m_pairScan;
 #endif
-    bool m_first = true;
 };
 
 // How many bytes of a leading UTF-8 mark to pass through unchanged; the mark is not part of the
@@ -692,6 +682,8 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
         const std::size_t got = source.read(buffer.get() + filled, capacity - filled);
         atEnd = got == 0;
         filled += got;
+        // The line scan may look past the data, where it must find no LF.
+        std::memset(buffer.get() + filled, 0, kPadding);
         consumed += got;
         start += feeder.feed(buffer.get() + start, filled - start);
         if (hooks.progress)

@@ -27,8 +27,8 @@ public:
     // Sets order and moved for lines with all the columns the pairs name; throws SwapError
     // as the first such line must.
     virtual void resolveOrder() = 0;
-    // Writes, at to, a non-empty line with fewer columns than the pairs name; marks as below
-    // with found delimiters. Returns where to go on writing and sets limit.
+    // Writes, at to, a non-empty line with fewer columns than the pairs name, without its line
+    // end; marks as below with found delimiters. Returns where to go on writing and sets limit.
     virtual char *shortLine(char *to, const char *data, std::size_t found,
                             std::ptrdiff_t lineEnd) = 0;
 
@@ -45,8 +45,6 @@ public:
     // Where output goes and the end of the room there.
     char *to = nullptr;
     char *limit = nullptr;
-    // 0 before the first line of the file, then 2 (a CR LF goes before every later line).
-    std::size_t lineEndSize = 0;
 };
 
 // The builds of the scan, from none (every line through the plain path) to the widest vectors.
@@ -62,9 +60,9 @@ PairScanLevel bestPairScanLevel();
 PairScanLevel pairScanLevel();
 void setPairScanLevel(PairScanLevel level);
 
-// Writes the pair-mode output of every line of data that ends with an LF; the data holds no
-// CR and kScanPadding readable bytes follow it. Returns the bytes used up. Only when
-// pairScanLevel() is not Off.
+// Writes the pair-mode output of every line of data that ends with an LF, each followed by
+// CR LF; the data holds no CR, and kScanPadding bytes follow it, none of them an LF. Returns
+// the bytes used up. Only when pairScanLevel() is not Off.
 std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &context);
 
 } // namespace quorvel

@@ -76,15 +76,13 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
         shortOrder.load(order, moved);
     char *to = context.to;
     char *limit = context.limit;
-    std::size_t lineEndSize = context.lineEndSize;
     std::ptrdiff_t lineStart = 0;
     const auto lfs = Simd::pattern('\n');
     const auto delimiters = Simd::pattern(delimiter);
 
     for (std::size_t offset = 0; offset < size; offset += 64) {
+        // The padding after the data holds no LF, so a last short chunk needs no mask.
         std::uint64_t lfMask = Simd::mask64(data + offset, lfs);
-        if (size - offset < 64)
-            lfMask &= (std::uint64_t(1) << (size - offset)) - 1;
         for (; lfMask != 0; lfMask &= lfMask - 1) {
             const std::ptrdiff_t lineEnd =
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
@@ -93,105 +91,104 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                 to = context.makeRoom(to, lineSize + 2 + kScanPadding);
                 limit = context.limit;
             }
-            to[0] = '\r';
-            to[1] = '\n';
-            to += lineEndSize;
-            lineEndSize = 2;
             const std::ptrdiff_t lineBegin = lineStart;
             lineStart = lineEnd + 1;
-            if (lineSize == 0)
-                continue;
-
-            // The delimiters the pairs need, from the start of the line.
-            marks[0] = lineBegin - 1;
-            std::size_t found = 0;
-            std::ptrdiff_t from = lineBegin;
-            // Whether the line has just the columns the pairs name, the last ending at the LF.
-            bool exact = false;
-            if constexpr (Fixed > 0) {
-                // Most lines have them all in their first 32 bytes: no loops then.
-                std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
-                if (lineSize < 32)
-                    hits &= (std::uint32_t(1) << lineSize) - 1;
-                const int count = __builtin_popcount(hits);
-                if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
-                    for (int k = 1; k < Fixed; ++k) {
-                        marks[k] = lineBegin + __builtin_ctz(hits);
-                        hits &= hits - 1;
+            if (lineSize > 0) {
+                // The delimiters the pairs need, from the start of the line.
+                marks[0] = lineBegin - 1;
+                std::size_t found = 0;
+                std::ptrdiff_t from = lineBegin;
+                // Whether the line has just the columns the pairs name, the last ending at
+                // the LF.
+                bool exact = false;
+                if constexpr (Fixed > 0) {
+                    // Most lines have them all in their first 32 bytes: no loops then.
+                    std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
+                    if (lineSize < 32)
+                        hits &= (std::uint32_t(1) << lineSize) - 1;
+                    const int count = __builtin_popcount(hits);
+                    if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
+                        for (int k = 1; k < Fixed; ++k) {
+                            marks[k] = lineBegin + __builtin_ctz(hits);
+                            hits &= hits - 1;
+                        }
+                        exact = hits == 0;
+                        marks[Fixed] = exact ? lineEnd : lineBegin + __builtin_ctz(hits);
+                        found = Fixed;
+                        from = lineEnd;
                     }
-                    exact = hits == 0;
-                    marks[Fixed] = exact ? lineEnd : lineBegin + __builtin_ctz(hits);
-                    found = Fixed;
-                    from = lineEnd;
                 }
-            }
-            while (found < needed && from < lineEnd) {
-                std::uint32_t hits = Simd::mask32(data + from, delimiters);
-                const std::ptrdiff_t left = lineEnd - from;
-                if (left < 32)
-                    hits &= (std::uint32_t(1) << left) - 1;
-                for (; hits != 0; hits &= hits - 1) {
-                    marks[++found] = from + __builtin_ctz(hits);
-                    if (found == needed)
-                        break;
+                while (found < needed && from < lineEnd) {
+                    std::uint32_t hits = Simd::mask32(data + from, delimiters);
+                    const std::ptrdiff_t left = lineEnd - from;
+                    if (left < 32)
+                        hits &= (std::uint32_t(1) << left) - 1;
+                    for (; hits != 0; hits &= hits - 1) {
+                        marks[++found] = from + __builtin_ctz(hits);
+                        if (found == needed)
+                            break;
+                    }
+                    from += 32;
                 }
-                from += 32;
-            }
-            // A line whose last column is the last one the pairs name: the line end ends it.
-            if (found + 1 == needed) {
-                marks[++found] = lineEnd;
-                exact = true;
-            }
+                // A line whose last column is the last one the pairs name: the line end ends
+                // it.
+                if (found + 1 == needed) {
+                    marks[++found] = lineEnd;
+                    exact = true;
+                }
 
-            if (found < needed) {
-                to = context.shortLine(to, data, found, lineEnd);
-                limit = context.limit;
-                continue;
-            }
-            if (!order) {
-                context.resolveOrder();
-                order = context.order;
-                moved = context.moved;
-                orderEnd = order + moved;
-                shortOrder.load(order, moved);
-            }
-            if constexpr (Fixed > 0) {
-                if (!exact) {
-                    // Every column moves with the delimiter after it; the rest comes after the
-                    // delimiter that followed the last column moved.
-                    const std::size_t count = shortOrder.moved;
-                    if (count > 0)
-                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
-                    if (Fixed > 1 && count > 1)
-                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
-                    if (Fixed > 2 && count > 2)
-                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
-                    if (Fixed > 3 && count > 3)
-                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
-                    const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
-                    to = copyShort<Simd, 64>(to, data + rest,
-                                             static_cast<std::size_t>(lineEnd - rest));
-                    continue;
+                if (found < needed) {
+                    to = context.shortLine(to, data, found, lineEnd);
+                    limit = context.limit;
+                } else {
+                    if (!order) {
+                        context.resolveOrder();
+                        order = context.order;
+                        moved = context.moved;
+                        orderEnd = order + moved;
+                        shortOrder.load(order, moved);
+                    }
+                    if (Fixed > 0 && !exact) {
+                        // Every column moves with the delimiter after it; the rest comes after
+                        // the delimiter that followed the last column moved.
+                        const std::size_t count = shortOrder.moved;
+                        if (count > 0)
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
+                        if (Fixed > 1 && count > 1)
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
+                        if (Fixed > 2 && count > 2)
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
+                        if (Fixed > 3 && count > 3)
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
+                        const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
+                        to = copyShort<Simd, 64>(to, data + rest,
+                                                 static_cast<std::size_t>(lineEnd - rest));
+                    } else {
+                        for (const std::uint32_t *source = order; source != orderEnd; ++source) {
+                            const std::ptrdiff_t columnBegin = marks[*source] + 1;
+                            to = copyShort<Simd, 32>(
+                                to, data + columnBegin,
+                                static_cast<std::size_t>(marks[*source + 1] - columnBegin));
+                            *to++ = delimiter;
+                        }
+                        // The rest begins with the delimiter after the last column moved, or
+                        // is empty.
+                        std::ptrdiff_t rest = lineBegin;
+                        if (order != orderEnd) {
+                            rest = marks[moved];
+                            --to;
+                        }
+                        to = copyShort<Simd, 64>(to, data + rest,
+                                                 static_cast<std::size_t>(lineEnd - rest));
+                    }
                 }
             }
-            for (const std::uint32_t *source = order; source != orderEnd; ++source) {
-                const std::ptrdiff_t columnBegin = marks[*source] + 1;
-                to =
-                    copyShort<Simd, 32>(to, data + columnBegin,
-                                        static_cast<std::size_t>(marks[*source + 1] - columnBegin));
-                *to++ = delimiter;
-            }
-            // The rest begins with the delimiter after the last column moved, or is empty.
-            std::ptrdiff_t rest = lineBegin;
-            if (order != orderEnd) {
-                rest = marks[moved];
-                --to;
-            }
-            to = copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+            to[0] = '\r';
+            to[1] = '\n';
+            to += 2;
         }
     }
     context.to = to;
-    context.lineEndSize = lineEndSize;
     return static_cast<std::size_t>(lineStart);
 }
 
