@@ -35,14 +35,14 @@ inline char *copyShort(char *to, const char *from, std::size_t size)
 }
 
 // Copies column source of a line with all the delimiters the pairs need, and the delimiter
-// after it.
+// after it, when both lie within 32 bytes of the line start.
 template <class Simd>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
                         std::uint32_t source)
 {
     const std::ptrdiff_t begin = marks[source] + 1;
-    return copyShort<Simd, 32>(to, data + begin,
-                               static_cast<std::size_t>(marks[source + 1] + 1 - begin));
+    Simd::copy32(to, data + begin);
+    return to + (marks[source + 1] + 1 - begin);
 }
 
 // The first four sources of an order, for unrolled moves.
@@ -98,9 +98,9 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                 marks[0] = lineBegin - 1;
                 std::size_t found = 0;
                 std::ptrdiff_t from = lineBegin;
-                // Whether the line has just the columns the pairs name, the last ending at
-                // the LF.
-                bool exact = false;
+                // Whether every column the pairs name ends with a delimiter within the first
+                // 32 bytes of the line.
+                bool quick = false;
                 if constexpr (Fixed > 0) {
                     // Most lines have them all in their first 32 bytes: no loops then.
                     std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
@@ -112,8 +112,8 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                             marks[k] = lineBegin + __builtin_ctz(hits);
                             hits &= hits - 1;
                         }
-                        exact = hits == 0;
-                        marks[Fixed] = exact ? lineEnd : lineBegin + __builtin_ctz(hits);
+                        quick = hits != 0;
+                        marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
                         found = Fixed;
                         from = lineEnd;
                     }
@@ -132,10 +132,8 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                 }
                 // A line whose last column is the last one the pairs name: the line end ends
                 // it.
-                if (found + 1 == needed) {
+                if (found + 1 == needed)
                     marks[++found] = lineEnd;
-                    exact = true;
-                }
 
                 if (found < needed) {
                     to = context.shortLine(to, data, found, lineEnd);
@@ -148,7 +146,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                         orderEnd = order + moved;
                         shortOrder.load(order, moved);
                     }
-                    if (Fixed > 0 && !exact) {
+                    if (quick) {
                         // Every column moves with the delimiter after it; the rest comes after
                         // the delimiter that followed the last column moved.
                         const std::size_t count = shortOrder.moved;
