@@ -61,8 +61,9 @@ struct ShortOrder
 
 // Simd gives pattern(byte), mask64(p, pattern) and mask32(p, pattern) (a bit for each byte
 // equal to the pattern's among the 64 or 32 at p) and copy32(to, from). Fixed is the number of
-// delimiters the pairs need when it is known here (1 to 4), else 0.
-template <class Simd, int Fixed>
+// delimiters the pairs need when it is known here (1 to 4), else 0; Full says that the order,
+// already known, moves all Fixed columns.
+template <class Simd, int Fixed, bool Full>
 std::size_t scanLines(const char *data, std::size_t size, PairScanContext &context)
 {
     const std::size_t needed = Fixed > 0 ? Fixed : context.needed;
@@ -149,7 +150,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                     if (quick) {
                         // Every column moves with the delimiter after it; the rest comes after
                         // the delimiter that followed the last column moved.
-                        const std::size_t count = shortOrder.moved;
+                        const std::size_t count = Full ? Fixed : shortOrder.moved;
                         if (count > 0)
                             to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
                         if (Fixed > 1 && count > 1)
@@ -190,20 +191,28 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
     return static_cast<std::size_t>(lineStart);
 }
 
+template <class Simd, int Fixed>
+std::size_t scanLinesNaming(const char *data, std::size_t size, PairScanContext &context)
+{
+    if (context.order && context.moved == Fixed)
+        return scanLines<Simd, Fixed, true>(data, size, context);
+    return scanLines<Simd, Fixed, false>(data, size, context);
+}
+
 template <class Simd>
 std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContext &context)
 {
     switch (context.needed) {
     case 1:
-        return scanLines<Simd, 1>(data, size, context);
+        return scanLinesNaming<Simd, 1>(data, size, context);
     case 2:
-        return scanLines<Simd, 2>(data, size, context);
+        return scanLinesNaming<Simd, 2>(data, size, context);
     case 3:
-        return scanLines<Simd, 3>(data, size, context);
+        return scanLinesNaming<Simd, 3>(data, size, context);
     case 4:
-        return scanLines<Simd, 4>(data, size, context);
+        return scanLinesNaming<Simd, 4>(data, size, context);
     default:
-        return scanLines<Simd, 0>(data, size, context);
+        return scanLines<Simd, 0, false>(data, size, context);
     }
 }
 
