@@ -280,8 +280,8 @@ public:
     // SwapError like the first such line would.
     const std::vector<std::uint32_t> &fullPermutation() { return m_plan.permutationFor(m_needed); }
 
-    // Emits a non-empty pair-mode line without a line end before it. marks[0] + 1 is where the
-    // line starts in data, marks[1..count] are its first delimiters, up to delimitersNeeded().
+    // Emits a non-empty pair-mode line without its line end. marks[0] + 1 is where the line
+    // starts in data, marks[1..count] are its first delimiters, up to delimitersNeeded().
     void pairLineAt(const char *data, const std::ptrdiff_t *marks, std::size_t count,
                     std::ptrdiff_t lineEnd)
     {

@@ -36,6 +36,8 @@ std::atomic<PairScanLevel> &chosenLevel()
 
 } // namespace
 
+PairScanContext::~PairScanContext() = default;
+
 PairScanLevel bestPairScanLevel()
 {
     static const PairScanLevel best = detectLevel();

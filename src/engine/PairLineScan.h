@@ -20,7 +20,8 @@ inline constexpr std::size_t kScanPadding = 64;
 class PairScanContext
 {
 public:
-    virtual ~PairScanContext() = default;
+    // Defined with the baseline build, so that its table of virtual functions is too.
+    virtual ~PairScanContext();
 
     // Room for size more output bytes at to: returns where to go on writing and sets limit.
     virtual char *makeRoom(char *to, std::size_t size) = 0;
