@@ -2,6 +2,7 @@
 // the disk nor the page cache is measured.
 
 #include "engine/ExchangeColumns.h"
+#include "engine/PairLineScan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,19 @@ void PairsTenColumns(benchmark::State &state)
     runSwap(state, text, pairOptions(",", {{"1", "3"}}));
 }
 
+// The same with a narrower build of the line scan, or none, to show what each one gives.
+void PairsTenColumnsAtLevel(benchmark::State &state, PairScanLevel level)
+{
+    static const std::string text = makeText(10, ",", "\n");
+    if (level > bestPairScanLevel()) {
+        state.SkipWithError("this processor cannot run that build");
+        return;
+    }
+    setPairScanLevel(level);
+    runSwap(state, text, pairOptions(",", {{"1", "3"}}));
+    setPairScanLevel(bestPairScanLevel());
+}
+
 void PairsThreeColumns(benchmark::State &state)
 {
     static const std::string text = makeText(3, ",", "\n");
@@ -124,6 +138,9 @@ void RandomTenColumns(benchmark::State &state)
 }
 
 BENCHMARK(PairsTenColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, Sse2, PairScanLevel::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, PlainPath, PairScanLevel::Off)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsThreeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsCrLfInput)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsTwoByteDelimiter)->Unit(benchmark::kMillisecond);
