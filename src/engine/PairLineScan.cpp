@@ -75,11 +75,6 @@ struct Sse2
         return mask16(p, pattern) | mask16(p + 16, pattern) << 16;
     }
 
-    static std::uint64_t mask64(const char *p, __m128i pattern)
-    {
-        return mask32(p, pattern) | std::uint64_t(mask32(p + 32, pattern)) << 32;
-    }
-
     static void copy32(char *to, const char *from) { std::memcpy(to, from, 32); }
 };
 

@@ -22,11 +22,6 @@ struct Avx2
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, pattern)));
     }
 
-    static std::uint64_t mask64(const char *p, __m256i pattern)
-    {
-        return mask32(p, pattern) | std::uint64_t(mask32(p + 32, pattern)) << 32;
-    }
-
     static void copy32(char *to, const char *from)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(to),

@@ -10,6 +10,12 @@
 namespace quorvel {
 namespace {
 
+// A bit for each byte equal to the pattern's among the 64 at p.
+template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, Pattern pattern)
+{
+    return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
+}
+
 // Copies size bytes 32 at a time; reads and writes up to 31 bytes past either end.
 template <class Simd> inline char *copyWild(char *to, const char *from, std::size_t size)
 {
@@ -59,8 +65,8 @@ struct ShortOrder
     }
 };
 
-// Simd gives pattern(byte), mask64(p, pattern) and mask32(p, pattern) (a bit for each byte
-// equal to the pattern's among the 64 or 32 at p) and copy32(to, from). Fixed is the number of
+// Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
+// among the 32 at p) and copy32(to, from). Fixed is the number of
 // delimiters the pairs need when it is known here (1 to 4), else 0; Full says that the order,
 // already known, moves all Fixed columns.
 template <class Simd, int Fixed, bool Full>
@@ -83,7 +89,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
 
     for (std::size_t offset = 0; offset < size; offset += 64) {
         // The padding after the data holds no LF, so a last short chunk needs no mask.
-        std::uint64_t lfMask = Simd::mask64(data + offset, lfs);
+        std::uint64_t lfMask = mask64<Simd>(data + offset, lfs);
         for (; lfMask != 0; lfMask &= lfMask - 1) {
             const std::ptrdiff_t lineEnd =
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
