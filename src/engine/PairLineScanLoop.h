@@ -56,12 +56,17 @@ struct ShortOrder
 {
     std::uint32_t source[4] = {};
     std::size_t moved = 0;
+    // Where the highest of the first four columns goes, when it moves.
+    std::size_t highestSlot = 4;
 
     void load(const std::uint32_t *order, std::size_t count)
     {
         moved = count;
-        for (std::size_t k = 0; k < 4 && k < count; ++k)
+        for (std::size_t k = 0; k < 4 && k < count; ++k) {
             source[k] = order[k];
+            if (order[k] + 1 == count)
+                highestSlot = k;
+        }
     }
 };
 
@@ -108,6 +113,8 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                 // Whether every column the pairs name ends with a delimiter within the first
                 // 32 bytes of the line.
                 bool quick = false;
+                // Whether the line has just the columns named, all in its first 31 bytes.
+                bool shortExact = false;
                 if constexpr (Fixed > 0) {
                     // Most lines have them all in their first 32 bytes: no loops then.
                     std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
@@ -120,6 +127,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                             hits &= hits - 1;
                         }
                         quick = hits != 0;
+                        shortExact = !quick && lineSize < 32;
                         marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
                         found = Fixed;
                         from = lineEnd;
@@ -168,6 +176,30 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                         const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
                         to = copyShort<Simd, 64>(to, data + rest,
                                                  static_cast<std::size_t>(lineEnd - rest));
+                    } else if (Full && shortExact) {
+                        // As above, but the last column takes the LF after it along: that byte
+                        // becomes a delimiter, and the byte after the last column goes.
+                        char *highest = to;
+                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
+                        if (shortOrder.highestSlot == 0)
+                            highest = to - 1;
+                        if constexpr (Fixed > 1) {
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
+                            if (shortOrder.highestSlot == 1)
+                                highest = to - 1;
+                        }
+                        if constexpr (Fixed > 2) {
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
+                            if (shortOrder.highestSlot == 2)
+                                highest = to - 1;
+                        }
+                        if constexpr (Fixed > 3) {
+                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
+                            if (shortOrder.highestSlot == 3)
+                                highest = to - 1;
+                        }
+                        *highest = delimiter;
+                        --to;
                     } else {
                         for (const std::uint32_t *source = order; source != orderEnd; ++source) {
                             const std::ptrdiff_t columnBegin = marks[*source] + 1;
