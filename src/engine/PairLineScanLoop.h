@@ -47,8 +47,12 @@ inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
                         std::uint32_t source)
 {
     const std::ptrdiff_t begin = marks[source] + 1;
-    Simd::copy32(to, data + begin);
-    return to + (marks[source + 1] + 1 - begin);
+    const std::ptrdiff_t size = marks[source + 1] + 1 - begin;
+    // Most columns are short: one 16-byte move, half the stores of a 32-byte one.
+    std::memcpy(to, data + begin, 16);
+    if (size > 16)
+        std::memcpy(to + 16, data + begin + 16, 16);
+    return to + size;
 }
 
 // The first four sources of an order, for unrolled moves.

@@ -481,7 +481,10 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 input += delimiter;
-            const std::size_t width = random() % 50 == 0 ? 40 + random() % 60 : random() % 12;
+            const unsigned kind = random() % 50;
+            const std::size_t width = kind == 0   ? 40 + random() % 60
+                                      : kind == 1 ? 12 + random() % 20
+                                                  : random() % 12;
             for (std::size_t k = 0; k < width; ++k)
                 input += char('a' + random() % 26);
         }
