@@ -597,6 +597,32 @@ mode_t plainFileMode()
     return mode;
 }
 
+// Reserves disk room for an output of about expected bytes before it is written, so that the
+// writes skip the page-by-page bookkeeping of delayed allocation (a good part of their cost).
+// Best effort: where the system or file system cannot, the writes reserve as they go.
+void reserveRoom(int fd, std::uint64_t expected)
+{
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    if (expected > 0 &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected)) != 0) {
+        // A refusal may still have reserved a part; the writes need that room themselves.
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, 0);
+    }
+#else
+    (void)fd;
+    (void)expected;
+#endif
+}
+
+// Gives back the reserved room past the end of what was written.
+bool releaseUnusedRoom(int fd)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 && ::ftruncate(fd, info.st_size) == 0;
+}
+
 class FdCloser final
 {
 public:
@@ -731,10 +757,13 @@ void ExchangeColumns(const std::string &inputPath, const std::string &outputPath
     try {
         FdSource source(inFd, inputPath);
         FdSink sink(outFd, outputPath);
-        ExchangeColumnsStream(source, sink, options, hooks,
-                              S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0);
+        const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
+        // The output is as long as the input but for one more byte a line (CR LF for LF).
+        reserveRoom(outFd, inputSize + inputSize / 8);
+        ExchangeColumnsStream(source, sink, options, hooks, inputSize);
         checkCancel(hooks);
-        if (::fchmod(outFd, plainFileMode()) != 0 || ::close(outCloser.release()) != 0)
+        if (!releaseUnusedRoom(outFd) || ::fchmod(outFd, plainFileMode()) != 0 ||
+            ::close(outCloser.release()) != 0)
             throw SwapError(SwapError::Kind::FileAccess,
                             "Cannot write " + quoted(outputPath) + ": " + systemReason(errno));
         if (::rename(temporary.c_str(), outputPath.c_str()) != 0)

@@ -542,6 +542,26 @@ TEST(ExchangeColumnsFile, WritesOutputAndLeavesInputAlone)
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
+// Disk room is reserved for the output before it is written; what it does not use goes back.
+TEST(ExchangeColumnsFile, OutputKeepsNoReservedRoomPastItsEnd)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.csv";
+    const fs::path output = dir.path() / "out.csv";
+    std::string text;
+    while (text.size() < (std::size_t(4) << 20))
+        text += "a long first column,b,c\n";
+    writeFile(input, text);
+    ExchangeColumns(input.string(), output.string(), pairs(",", {{"1", "3"}}));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    // The reservation is an eighth more than the input; the last block may be partly used.
+    EXPECT_LE(std::uint64_t(info.st_blocks) * 512, std::uint64_t(info.st_size) + (64u << 10));
+    EXPECT_EQ(std::uint64_t(info.st_size), text.size() + text.size() / 24);
+}
+
 TEST(ExchangeColumnsFile, FailureKeepsPreviousOutputAndLeavesNoTemporary)
 {
     TempDir dir;
