@@ -427,7 +427,7 @@ public:
     {
         this->delimiter = delimiter;
         needed = swapper.delimitersNeeded();
-        m_marks.resize(needed + kMarksSlack);
+        m_marks.resize(needed + 1);
         marks = m_marks.data();
     }
 

@@ -36,10 +36,9 @@ public:
     char delimiter = ',';
     // How many delimiters decide a line's permutation: the largest column a pair names.
     std::size_t needed = 1;
-    // Offsets into the data: [0] is the byte before the line, [k] its k-th delimiter. Holds
-    // needed + kMarksSlack entries; the scan may write past the ones it needs.
+    // needed + 1 offsets into the data: [0] is the byte before the line, [k] its k-th
+    // delimiter (or its end, for a line with just the columns named).
     std::ptrdiff_t *marks = nullptr;
-    static constexpr std::size_t kMarksSlack = 40;
     // Output column k comes from column order[k] for k < moved; the rest stays in place.
     const std::uint32_t *order = nullptr;
     std::size_t moved = 0;

@@ -60,7 +60,7 @@ struct ShortOrder
 {
     std::uint32_t source[4] = {};
     std::size_t moved = 0;
-    // Where the highest of the first four columns goes, when it moves.
+    // The slot that the last column moved (column moved - 1) goes to, when among the first four.
     std::size_t highestSlot = 4;
 
     void load(const std::uint32_t *order, std::size_t count)
@@ -75,9 +75,9 @@ struct ShortOrder
 };
 
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
-// among the 32 at p) and copy32(to, from). Fixed is the number of
-// delimiters the pairs need when it is known here (1 to 4), else 0; Full says that the order,
-// already known, moves all Fixed columns.
+// among the 32 at p) and copy32(to, from). Fixed is the number of delimiters the pairs need
+// when it is known here (1 to 4), else 0; Full says that the order, already known, moves all
+// Fixed columns.
 template <class Simd, int Fixed, bool Full>
 std::size_t scanLines(const char *data, std::size_t size, PairScanContext &context)
 {
