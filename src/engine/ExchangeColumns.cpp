@@ -427,13 +427,18 @@ public:
     {
         this->delimiter = delimiter;
         needed = swapper.delimitersNeeded();
-        m_marks.resize(needed + 1);
-        marks = m_marks.data();
     }
 
     // Feeds data as LineFeeder::feed does.
     std::size_t feed(const char *data, std::size_t size)
     {
+        // A line cannot hold more delimiters than bytes: a pair naming column two billion
+        // needs no more room than the data.
+        const std::size_t room = std::min(needed, size) + 1;
+        if (m_marks.size() < room) {
+            m_marks.resize(room);
+            marks = m_marks.data();
+        }
         to = m_out.reserve(kPadding);
         limit = m_out.limit();
         const std::size_t used = scanPairLines(data, size, *this);

@@ -36,8 +36,9 @@ public:
     char delimiter = ',';
     // How many delimiters decide a line's permutation: the largest column a pair names.
     std::size_t needed = 1;
-    // needed + 1 offsets into the data: [0] is the byte before the line, [k] its k-th
-    // delimiter (or its end, for a line with just the columns named).
+    // Offsets into the data, room for needed + 1 or for one more than the data's size: [0] is
+    // the byte before the line, [k] its k-th delimiter (or its end, for a line with just the
+    // columns named).
     std::ptrdiff_t *marks = nullptr;
     // Output column k comes from column order[k] for k < moved; the rest stays in place.
     const std::uint32_t *order = nullptr;

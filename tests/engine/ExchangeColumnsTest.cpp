@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,29 @@ SwapOptions pairs(std::string delimiter, std::vector<SwapPair> list)
     options.mode = SwapMode::Pairs;
     options.pairs = std::move(list);
     return options;
+}
+
+// Every build of the line scan this processor runs, the plain path included; the engine goes
+// back to its best one when the object ends.
+class ScanLevels
+{
+public:
+    ScanLevels()
+    {
+        for (PairScanLevel level : {PairScanLevel::Off, PairScanLevel::Sse2, PairScanLevel::Avx2})
+            if (level <= bestPairScanLevel())
+                m_levels.push_back(level);
+    }
+    ~ScanLevels() { setPairScanLevel(bestPairScanLevel()); }
+    const std::vector<PairScanLevel> &all() const { return m_levels; }
+
+private:
+    std::vector<PairScanLevel> m_levels;
+};
+
+std::string levelName(PairScanLevel level)
+{
+    return "scan level " + std::to_string(static_cast<int>(level));
 }
 
 std::string readFile(const fs::path &path)
@@ -254,6 +278,23 @@ TEST(ExchangeColumns, Utf16MarkIsRefused)
     }
 }
 
+// Room for the delimiters of a line follows the data, not the largest column a pair names.
+TEST(ExchangeColumns, HugeColumnNumberTakesNoMemoryOfItsOwn)
+{
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        EXPECT_EQ(swapText("a,b,c\nd,e,f", pairs(",", {{"1", "2000000000"}, {"1", "2"}})),
+                  "b,a,c\r\ne,d,f");
+    }
+    struct rusage usage
+    {
+    };
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 512L << 10) << "peak kilobytes";
+}
+
 TEST(ExchangeColumns, LineLongerThanReadBlock)
 {
     const std::string big(9 << 20, 'x');
@@ -395,29 +436,6 @@ std::string swap(const std::string &input, const std::string &delimiter,
 }
 
 } // namespace model
-
-// Every build of the line scan this processor runs, the plain path included; the engine goes
-// back to its best one when the object ends.
-class ScanLevels
-{
-public:
-    ScanLevels()
-    {
-        for (PairScanLevel level : {PairScanLevel::Off, PairScanLevel::Sse2, PairScanLevel::Avx2})
-            if (level <= bestPairScanLevel())
-                m_levels.push_back(level);
-    }
-    ~ScanLevels() { setPairScanLevel(bestPairScanLevel()); }
-    const std::vector<PairScanLevel> &all() const { return m_levels; }
-
-private:
-    std::vector<PairScanLevel> m_levels;
-};
-
-std::string levelName(PairScanLevel level)
-{
-    return "scan level " + std::to_string(static_cast<int>(level));
-}
 
 TEST(ExchangeColumns, AgreesWithPlainModelOnRandomInputs)
 {
