@@ -3,14 +3,14 @@
 //
 //     quorvel-bench-window OUT_DIR FILE...      (comma-separated columns, column 1 with column 3)
 
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
 #include "shell/Dialogs.h"
 #include "shell/SettingsStore.h"
 #include "ui/Form1.h"
-#include "ui/OptionButton.h"
-#include "ui/ProgressBar.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,36 +1,26 @@
 #include "pairs/Form2.h"
 
+#include "controls/FormLayout.h"
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
+#include "controls/Twips.h"
 #include "engine/NumberConversion.h"
 #include "engine/PathHelpers.h"
 #include "shell/CursorFile.h"
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"
+#include "shell/HoverPointer.h"
 #include "shell/Startup.h"
-#include "shell/Twips.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace quorvel {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-PushButton *button(QWidget *dialog, const QString &name, const QString &caption, int left, int top,
-                   int width, int height)
-{
-    auto *control = placeControl(dialog, name, left, top, width, height, new PushButton(caption));
-    QFont font(u"Arial"_s);
-    font.setPointSizeF(11.25);
-    font.setBold(true);
-    control->setFont(font);
-    return control;
-}
 
 bool isNumber(const QString &text)
 {
@@ -49,7 +39,6 @@ Form2::Form2(Dialogs &dialogs, ReportListView &pairList, QString programFolder, 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowSystemMenuHint);
     setModal(true);
-    setMouseTracking(true);
     createControls();
 }
 
@@ -66,8 +55,8 @@ void Form2::createControls()
     Text1 = placeControl(this, u"Text1"_s, 840, 120, 1200, 345, new TextBox);
     Label2 = placeControl(this, u"Label2"_s, 2205, 165, 510, 225, new QLabel(u"with Y"_s));
     Text2 = placeControl(this, u"Text2"_s, 2760, 120, 1200, 345, new TextBox);
-    PushButton2 = button(this, u"PushButton2"_s, u"Add"_s, 120, 570, 3840, 405);
-    PushButton1 = button(this, u"PushButton1"_s, u"Close"_s, 120, 1080, 3840, 405);
+    PushButton2 = placePushButton(this, u"PushButton2"_s, u"Add"_s, 120, 570, 3840, 405);
+    PushButton1 = placePushButton(this, u"PushButton1"_s, u"Close"_s, 120, 1080, 3840, 405);
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, PushButton2);
@@ -78,8 +67,10 @@ void Form2::createControls()
 
     connect(PushButton2, &QPushButton::clicked, this, &Form2::PushButton2_Click);
     connect(PushButton1, &QPushButton::clicked, this, &Form2::PushButton1_Click);
-    connect(PushButton2, &PushButton::mouseMoved, this, [this] { pointTo(WindowPointer::Custom); });
-    connect(PushButton1, &PushButton::mouseMoved, this, [this] { pointTo(WindowPointer::Custom); });
+    // The hand over both buttons, the arrow over the bare surface; labels and boxes leave it.
+    setPointerOnHover(*PushButton2, m_pointer, WindowPointer::Custom);
+    setPointerOnHover(*PushButton1, m_pointer, WindowPointer::Custom);
+    setPointerOnHover(*this, m_pointer, WindowPointer::Default);
 }
 
 Procedure Form2::procedure(QStringView name)
@@ -110,20 +101,6 @@ void Form2::Form_Load()
 int Form2::mousePointer() const
 {
     return m_pointer.shape();
-}
-
-void Form2::pointTo(int shape)
-{
-    if (m_pointer.shape() != WindowPointer::Hourglass)
-        m_pointer.setShape(shape);
-}
-
-void Form2::mouseMoveEvent(QMouseEvent *event)
-{
-    // A move that a control left unhandled reaches the dialog too; only the bare surface counts.
-    if (!childAt(event->position().toPoint()))
-        pointTo(WindowPointer::Default);
-    QDialog::mouseMoveEvent(event);
 }
 
 void Form2::PushButton2_Click()

@@ -40,13 +40,9 @@ public Q_SLOTS:
     void PushButton1_Click(); // "Close"
     void PushButton2_Click(); // "Add"
 
-protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-
 private:
     void createControls();
     Procedure procedure(QStringView name);
-    void pointTo(int shape);
 
     Dialogs &m_dialogs;
     ReportListView &m_pairList;

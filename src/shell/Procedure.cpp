@@ -41,11 +41,6 @@ int Procedure::label() const
     return m_label;
 }
 
-const QString &Procedure::location() const
-{
-    return m_location;
-}
-
 int Procedure::failures() const
 {
     return m_failures;

@@ -41,9 +41,6 @@ public:
     // The label of the line now running; 0 before the first.
     int label() const;
 
-    // The location text quoted by the reports.
-    const QString &location() const;
-
     // How many failures have been reported so far.
     int failures() const;
 

@@ -71,7 +71,7 @@ QIcon applicationIcon()
     QIcon icon;
     icon.addFile(u":/icons/quorvel-32.png"_s, QSize(32, 32));
     icon.addFile(u":/icons/quorvel-48.png"_s, QSize(48, 48));
-    icon.addFile(u":/icons/quorvel.png"_s, QSize(256, 256));
+    icon.addFile(u":/icons/quorvel-256.png"_s, QSize(256, 256));
     return icon;
 }
 

@@ -11,11 +11,6 @@ int WindowPointer::shape() const
     return m_shape;
 }
 
-const std::optional<QCursor> &WindowPointer::customImage() const
-{
-    return m_customImage;
-}
-
 void WindowPointer::setShape(int shape)
 {
     m_shape = shape;

@@ -31,9 +31,6 @@ public:
     // Makes image the window's own pointer image, used by shape 99.
     void setCustomImage(const QCursor &image);
 
-    // The window's own pointer image, when one was set.
-    const std::optional<QCursor> &customImage() const;
-
 private:
     void apply();
 

@@ -1,33 +1,33 @@
 #pragma once
 
-#include "shell/Procedure.h"
+#include "shell/CommandContext.h"
 #include "shell/WindowPointer.h"
 
 #include <QString>
-#include <QStringView>
 #include <QWidget>
 
-#include <initializer_list>
+#include <memory>
 
 class QGroupBox;
 
 namespace quorvel {
 
 class Dialogs;
+class FileListCommands;
+class FolderCommands;
 class OptionButton;
+class OptionCommands;
+class PairListCommands;
 class ProgressBar;
 class PushButton;
 class ReportListView;
+class SampleCommands;
 class SettingsStore;
 class TextBox;
 
-// State of their own that the file-list and pair-list commands keep on the window: each is a
-// QObject child of the window, created by setupFileList() and setupPairList().
-class FileListState;
-class PairListState;
-
-// The main window: the input file list, the swap pair list, the options, the progress bars and
-// every command button. It lives as long as the process and holds all working state.
+// The main window: it lays out the controls under their design names and hands each named
+// handler to the commands of its part of the window (the input file list, the swap pair list,
+// the options, the folder and sample commands). It lives as long as the process.
 class Form1 final : public QWidget
 {
     Q_OBJECT
@@ -46,32 +46,17 @@ public:
           QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up: titles, pointer image, skin, the start draw, list columns, the pair list, the
-    // options and text boxes from the settings. Call once, before showing the window.
+    // Start-up: titles, pointer image, skin, the start draw, the sample record, list columns, the
+    // pair list, the options and text boxes from the settings. Call once, before showing.
     void Form_Load();
 
     // Shutdown: stores the swap pair list. Runs on every close.
     void Form_QueryUnload();
 
-    // The dialogs every command uses.
-    Dialogs &dialogs() const;
-
-    // The settings store.
-    SettingsStore &settings() const;
-
-    // The folder of the program's own files.
-    const QString &programFolder() const;
-
     // The window's pointer shape: WindowPointer::Default (0), Hourglass (11, the busy marker)
     // or Custom (99).
     int mousePointer() const;
     void setMousePointer(int shape);
-
-    // A reporting procedure of this window, quoting "in Quorvel2021/08/31.Form1.<name> ".
-    Procedure procedure(QStringView name);
-
-    // Shows text with an OK button under the application title.
-    void showMessage(const QString &text);
 
     // Appends one row holding path at the end of the input file list.
     void AppendFileEntry(const QString &path);
@@ -81,28 +66,19 @@ Q_SIGNALS:
     void unloaded();
 
 public Q_SLOTS:
-    // Input file list and the batch run; bodies in filelist/Form1FileList.cpp.
-    void PushButton1_Click(); // "Add Text File(s)"
-    void PushButton2_Click(); // "Start Swapping"
-    void PushButton9_Click(); // "Clear List" of the input file list
+    void PushButton1_Click();  // "Add Text File(s)"
+    void PushButton2_Click();  // "Start Swapping"
+    void PushButton3_Click();  // "Add All File(s) In Folder"
+    void PushButton4_Click();  // "Clear List" of the swap pair list
+    void PushButton5_Click();  // "Load Numbers From File"
+    void PushButton6_Click();  // "Add Numbers"
+    void PushButton7_Click();  // "<- ?"
+    void PushButton8_Click();  // "Load Sample/Example Files"
+    void PushButton9_Click();  // "Clear List" of the input file list
+    void PushButton10_Click(); // "..."
     void ListView1_DblClick();
-
-    // Swap pair list; bodies in pairs/Form1Pairs.cpp.
-    void PushButton4_Click(); // "Clear List" of the swap pair list
-    void PushButton5_Click(); // "Load Numbers From File"
-    void PushButton6_Click(); // "Add Numbers"
-    void PushButton7_Click(); // "<- ?"
     void ListView2_DblClick();
 
-    // Folder scan and output folder picker; bodies in filelist/Form1FolderScan.cpp.
-    void PushButton3_Click();  // "Add All File(s) In Folder"
-    void PushButton10_Click(); // "..."
-
-    // Sample files; bodies in samples/Form1Samples.cpp.
-    void PushButton8_Click(); // "Load Sample/Example Files"
-    void RecordSampleFiles();
-
-    // Options: each click saves its whole group; the text boxes save every change.
     void Option1_Click();
     void Option2_Click();
     void Option3_Click();
@@ -119,30 +95,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class Inputs;
+
     void createControls();
+    void createCommands(SettingsStore &settings);
     void connectControls();
-    // Hooks of the file-list and pair-list commands, run at the end of construction; bodies in
-    // their own source files.
-    void setupFileList();
-    void setupPairList();
-    // Closing during a batch run: stops the file being swapped, without keeping its output.
-    void stopFileListWork();
+    void connectPointerFeedback();
 
-    void restorePairList(Procedure &steps);
-    void saveSwapModeGroup(QStringView handler);
-    void saveDelimiterGroup(QStringView handler);
-    void saveOutputGroup(QStringView handler);
-    void saveOptions(QStringView handler, std::initializer_list<OptionButton *> group);
-    void saveText(QStringView handler, const QString &key, const QString &text);
-    void reportSettingsWrite(QStringView handler, const std::function<void()> &write);
-
-    Dialogs &m_dialogs;
     SettingsStore &m_settings;
     Environment m_environment;
     WindowPointer m_pointer;
-    bool m_settingsWriteFailureShown = false;
-    FileListState *m_fileListState = nullptr;
-    PairListState *m_pairListState = nullptr;
+    CommandContext m_context;
 
     // The controls, under their design names.
     ReportListView *ListView1 = nullptr;
@@ -175,6 +138,14 @@ private:
     PushButton *PushButton2 = nullptr;
     ProgressBar *ProgressBar1 = nullptr;
     ProgressBar *ProgressBar2 = nullptr;
+
+    // The commands of each part of the window.
+    std::unique_ptr<OptionCommands> m_options;
+    PairListCommands *m_pairs = nullptr;
+    std::unique_ptr<Inputs> m_inputs;
+    FileListCommands *m_fileList = nullptr;
+    std::unique_ptr<FolderCommands> m_folders;
+    std::unique_ptr<SampleCommands> m_samples;
 };
 
 } // namespace quorvel

@@ -1,12 +1,12 @@
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
 #include "shell/CursorFile.h"
 #include "shell/Dialogs.h"
 #include "shell/Failure.h"
 #include "shell/WindowPointer.h"
-#include "ui/OptionButton.h"
-#include "ui/ProgressBar.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

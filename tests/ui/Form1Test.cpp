@@ -1,15 +1,15 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
+#include "controls/OptionButton.h"
+#include "controls/ProgressBar.h"
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 #include "ui/Form1.h"
-#include "ui/OptionButton.h"
-#include "ui/ProgressBar.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,15 +2,15 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
-#include "pairs/PairListState.h"
+#include "controls/OptionButton.h"
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
+#include "pairs/PairFileLoader.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 #include "ui/Form1.h"
-#include "ui/OptionButton.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,8 +256,8 @@ void PairFileTest::largeFileLoadsWhileWindowResponds()
     QVERIFY(seenPartList);
     ReportListView &list = m_window->pairList();
     QCOMPARE(list.rowCount(), Lines);
-    for (const int row :
-         {0, 1, PairListState::RowsPerTurn - 1, PairListState::RowsPerTurn, Lines / 2, Lines - 1}) {
+    for (const int row : {0, 1, PairFileLoader::RowsPerTurn - 1, PairFileLoader::RowsPerTurn,
+                          Lines / 2, Lines - 1}) {
         QCOMPARE(list.rowText(row), QString::number(row + 1));
         QCOMPARE(list.subItem(row), QString::number(Lines - row));
     }

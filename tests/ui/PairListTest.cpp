@@ -2,15 +2,15 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
+#include "controls/TextBox.h"
+#include "controls/Twips.h"
 #include "pairs/Form2.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
-#include "shell/Twips.h"
 #include "shell/WindowPointer.h"
 #include "ui/Form1.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
-#include "ui/TextBox.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "ScriptedDialogs.h"
 
+#include "controls/PushButton.h"
+#include "controls/ReportListView.h"
 #include "shell/SettingsStore.h"
 #include "ui/Form1.h"
-#include "ui/PushButton.h"
-#include "ui/ReportListView.h"
 
 #include <QList>
 #include <QStringList>

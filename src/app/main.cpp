@@ -1,4 +1,4 @@
-#include "shell/DesktopMain.h"
+#include "app/DesktopMain.h"
 
 int main(int argc, char *argv[])
 {

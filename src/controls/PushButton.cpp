@@ -1,4 +1,4 @@
-#include "ui/PushButton.h"
+#include "controls/PushButton.h"
 
 #include <QMouseEvent>
 

@@ -1,53 +1,39 @@
-#include "filelist/FileListState.h"
+#include "filelist/BatchRunThread.h"
 
+#include "controls/ReportListView.h"
 #include "filelist/BatchRun.h"
-#include "shell/CursorFile.h"
-#include "ui/ReportListView.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <random>
 #include <vector>
 
 namespace quorvel {
 
-FileListState::FileListState(QObject *parent)
+BatchRunThread::BatchRunThread(QObject *parent)
     : QObject(parent), m_worker(std::make_unique<BatchRun>(m_cancel))
 {
-    setObjectName(QStringLiteral("FileListState"));
+    setObjectName(QStringLiteral("BatchRunThread"));
     m_thread.setObjectName(QStringLiteral("Quorvel batch run"));
     m_worker->moveToThread(&m_thread);
-    connect(m_worker.get(), &BatchRun::progressed, this, &FileListState::fileProgress,
+    connect(m_worker.get(), &BatchRun::progressed, this, &BatchRunThread::fileProgress,
             Qt::QueuedConnection);
-    connect(m_worker.get(), &BatchRun::fileFinished, this, &FileListState::fileFinished,
+    connect(m_worker.get(), &BatchRun::fileFinished, this, &BatchRunThread::fileFinished,
             Qt::QueuedConnection);
     m_thread.start();
 }
 
-FileListState::~FileListState()
+BatchRunThread::~BatchRunThread()
 {
     stopWorker();
 }
 
-std::optional<QCursor> FileListState::dragCursor(const QString &path)
-{
-    // Read at every use, as the file may come or go; moving works without it.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    try {
-        return loadCursorFile(path);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-bool FileListState::isRunning() const
+bool BatchRunThread::isRunning() const
 {
     return m_running;
 }
 
-void FileListState::beginRun()
+void BatchRunThread::beginRun()
 {
     m_running = true;
     m_guardStale = true;
@@ -56,18 +42,18 @@ void FileListState::beginRun()
     m_seedBase = (std::uint64_t(source()) << 32) ^ source();
 }
 
-void FileListState::endRun()
+void BatchRunThread::endRun()
 {
     m_running = false;
     m_guard.reset();
 }
 
-bool FileListState::wasAbandoned() const
+bool BatchRunThread::wasAbandoned() const
 {
     return m_abandoned;
 }
 
-void FileListState::abandonRun()
+void BatchRunThread::abandonRun()
 {
     m_abandoned = true;
     stopWorker();
@@ -75,12 +61,12 @@ void FileListState::abandonRun()
         m_waiting->quit();
 }
 
-std::uint64_t FileListState::seedFor(int index) const
+std::uint64_t BatchRunThread::seedFor(int index) const
 {
     return m_seedBase + std::uint64_t(index);
 }
 
-const InputGuard &FileListState::inputGuard(const ReportListView &list)
+const InputGuard &BatchRunThread::inputGuard(const ReportListView &list)
 {
     if (m_guardStale || !m_guard) {
         std::vector<std::string> inputs;
@@ -93,13 +79,13 @@ const InputGuard &FileListState::inputGuard(const ReportListView &list)
     return *m_guard;
 }
 
-void FileListState::markInputsChanged()
+void BatchRunThread::markInputsChanged()
 {
     m_guardStale = true;
 }
 
-void FileListState::swapFile(const std::string &input, const std::string &output,
-                             const SwapOptions &options)
+void BatchRunThread::swapFile(const std::string &input, const std::string &output,
+                              const SwapOptions &options)
 {
     if (m_abandoned)
         return;
@@ -125,7 +111,7 @@ void FileListState::swapFile(const std::string &input, const std::string &output
         std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
-void FileListState::fileFinished(std::exception_ptr failure)
+void BatchRunThread::fileFinished(std::exception_ptr failure)
 {
     m_failure = std::move(failure);
     m_fileDone = true;
@@ -133,7 +119,7 @@ void FileListState::fileFinished(std::exception_ptr failure)
         m_waiting->quit();
 }
 
-void FileListState::stopWorker()
+void BatchRunThread::stopWorker()
 {
     if (!m_thread.isRunning())
         return;

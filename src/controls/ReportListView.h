@@ -40,6 +40,8 @@ public:
 
     // Removes row; the rows below move up.
     void removeRow(int row);
+    // Removes the selected row, if any; the rows below move up.
+    void removeSelectedRow();
     // Removes every row; the columns stay.
     void removeAllRows();
 

@@ -1,4 +1,4 @@
-#include "ui/OptionButton.h"
+#include "controls/OptionButton.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "shell/DesktopMain.h"
+#include "app/DesktopMain.h"
 
 #include "shell/QtDialogs.h"
 #include "shell/SettingsStore.h"

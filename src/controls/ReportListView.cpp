@@ -1,6 +1,6 @@
-#include "ui/ReportListView.h"
+#include "controls/ReportListView.h"
 
-#include "shell/Twips.h"
+#include "controls/Twips.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -76,6 +76,13 @@ void ReportListView::setSubItem(int row, const QString &text)
 void ReportListView::removeRow(int row)
 {
     delete takeTopLevelItem(indexOfTopLevelItem(item(row)));
+}
+
+void ReportListView::removeSelectedRow()
+{
+    // Rows but no selection: there is nothing to remove.
+    if (const int row = selectedRow(); row >= 0)
+        removeRow(row);
 }
 
 void ReportListView::removeAllRows()

@@ -1,4 +1,4 @@
-#include "ui/FormStyle.h"
+#include "controls/FormStyle.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/TextBox.h"
+#include "controls/TextBox.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "ui/ProgressBar.h"
+#include "controls/ProgressBar.h"
 
 #include <QtMath>
 

@@ -13,15 +13,15 @@ class ReportListView;
 // What the pair-list commands keep on the main window: the pair file being loaded. A file is
 // read on a worker thread and its rows are appended on the window's thread in small batches,
 // so a file of a million lines never stops the window from repainting or taking input.
-class PairListState final : public QObject
+class PairFileLoader final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PairListState)
+    Q_DISABLE_COPY_MOVE(PairFileLoader)
 
 public:
     // State of a window, owned by window.
-    explicit PairListState(QObject *window);
-    ~PairListState() override;
+    explicit PairFileLoader(QObject *window);
+    ~PairFileLoader() override;
 
     // Appends the pair of every line of the file at path that gives two numbers to list, in the
     // order of the lines, and returns how many other lines that were not blank it skipped.

@@ -1,8 +1,8 @@
-#include "pairs/PairListState.h"
+#include "pairs/PairFileLoader.h"
 
+#include "controls/ReportListView.h"
 #include "engine/SwapLines.h"
 #include "shell/Failure.h"
-#include "ui/ReportListView.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,7 +28,7 @@ constexpr std::size_t MostPendingRows = 200000;
 
 } // namespace
 
-struct PairListState::Load
+struct PairFileLoader::Load
 {
     ReportListView *list = nullptr;
     QEventLoop loop;
@@ -43,12 +43,12 @@ struct PairListState::Load
     bool cancelled = false;
 };
 
-PairListState::PairListState(QObject *window) : QObject(window)
+PairFileLoader::PairFileLoader(QObject *window) : QObject(window)
 {
-    setObjectName(u"PairListState"_s);
+    setObjectName(u"PairFileLoader"_s);
 }
 
-PairListState::~PairListState()
+PairFileLoader::~PairFileLoader()
 {
     // A window destroyed in the middle of a load stops its reader; loadPairFile still joins it.
     if (m_load) {
@@ -58,7 +58,7 @@ PairListState::~PairListState()
     }
 }
 
-bool PairListState::isLoading() const
+bool PairFileLoader::isLoading() const
 {
     return m_load != nullptr;
 }
@@ -94,7 +94,7 @@ void readPairFile(const QString &path, const std::function<bool(SwapPairFileResu
 
 } // namespace
 
-std::size_t PairListState::loadPairFile(const QString &path, ReportListView &list)
+std::size_t PairFileLoader::loadPairFile(const QString &path, ReportListView &list)
 {
     if (m_load)
         throw Failure(u"A pair file is already being loaded."_s);
@@ -107,7 +107,7 @@ std::size_t PairListState::loadPairFile(const QString &path, ReportListView &lis
         if (load->appendQueued)
             return;
         load->appendQueued = true;
-        QMetaObject::invokeMethod(this, &PairListState::appendPending, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &PairFileLoader::appendPending, Qt::QueuedConnection);
     };
 
     std::thread reader([load, path, queueAppend] {
@@ -151,7 +151,7 @@ std::size_t PairListState::loadPairFile(const QString &path, ReportListView &lis
     return load->skippedLines;
 }
 
-void PairListState::appendPending()
+void PairFileLoader::appendPending()
 {
     const std::shared_ptr<Load> load = m_load;
     if (!load)
@@ -171,7 +171,7 @@ void PairListState::appendPending()
         // One batch per turn of the event loop, so paints, input and timers run in between.
         if (!load->pending.empty()) {
             load->appendQueued = true;
-            QMetaObject::invokeMethod(this, &PairListState::appendPending, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &PairFileLoader::appendPending, Qt::QueuedConnection);
         }
         load->roomToRead.notify_all();
     }

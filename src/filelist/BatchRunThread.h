@@ -3,16 +3,13 @@
 #include "engine/OutputNaming.h"
 #include "engine/SwapOptions.h"
 
-#include <QCursor>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QThread>
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 class QEventLoop;
@@ -22,25 +19,18 @@ namespace quorvel {
 class BatchRun;
 class ReportListView;
 
-// What the input file list's commands keep between events: the state of moving an entry by
-// dragging, and the batch run with its worker thread. A child of the main window.
-class FileListState final : public QObject
+// The batch run's state between events: whether a run is under way, its seeds, the identities of
+// the listed inputs, and the worker thread that swaps one file at a time while the window keeps
+// repainting and answering clicks.
+class BatchRunThread final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(FileListState)
+    Q_DISABLE_COPY_MOVE(BatchRunThread)
 
 public:
-    explicit FileListState(QObject *parent);
+    explicit BatchRunThread(QObject *parent);
     // Stops a file still being swapped (its output is not kept) and ends the worker thread.
-    ~FileListState() override;
-
-    // Moving an entry: the button went down over the list and is not yet released over it.
-    bool isListButtonDown = false;
-    // Moving an entry: the row now holding the entry carried along; invalid once removed.
-    QPersistentModelIndex movingEntry;
-
-    // The pointer image for moving an entry, read from path; none when it cannot be read.
-    std::optional<QCursor> dragCursor(const QString &path);
+    ~BatchRunThread() override;
 
     // True from beginRun() to endRun().
     bool isRunning() const;

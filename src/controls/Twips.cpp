@@ -1,4 +1,4 @@
-#include "shell/Twips.h"
+#include "controls/Twips.h"
 
 #include <QWidget>
 

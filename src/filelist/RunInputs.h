@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/OutputNaming.h"
+#include "engine/SwapOptions.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// What a batch run reads from the rest of the window as each file starts: the options and the
+// swap pair list belong to other parts of the window, which the window hands in through this.
+class RunInputs
+{
+public:
+    virtual ~RunInputs() = default;
+
+    // The output folder as typed or picked.
+    virtual QString outputFolderText() const = 0;
+    // Where outputs go; None when no save button is selected.
+    virtual SaveOption saveOption() const = 0;
+    // The chosen delimiter, or nothing when no delimiter button is selected.
+    virtual std::optional<std::string> delimiter() const = 0;
+    // What to do with each line's columns.
+    virtual SwapMode mode() const = 0;
+    // The whole swap pair list, in list order.
+    virtual std::vector<SwapPair> pairs() = 0;
+};
+
+} // namespace quorvel

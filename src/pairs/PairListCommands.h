@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/SwapOptions.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace quorvel {
+
+struct CommandContext;
+class PairFileLoader;
+class Procedure;
+class ReportListView;
+class SettingsStore;
+
+// The swap pair list under its design name.
+struct PairListControls
+{
+    ReportListView &ListView2;
+};
+
+// The swap pair list and its commands: adding pairs in the "Add Swap Columns" dialog, loading
+// them from files, removing and clearing them, and keeping the list across restarts.
+class PairListCommands final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PairListCommands)
+
+public:
+    PairListCommands(const CommandContext &context, SettingsStore &settings,
+                     PairListControls controls, QObject *parent = nullptr);
+    ~PairListCommands() override;
+
+    // Start-up: rebuilds the list from the setting "Swap Lines" (labels 142 to 158).
+    void restorePairList(Procedure &steps);
+    // Shutdown: stores the list under "Swap Lines" (labels 100 to 108).
+    void storePairList(Procedure &steps);
+
+    // The pairs, in list order, for a file that starts now.
+    std::vector<SwapPair> pairs() const;
+
+    void PushButton4_Click(); // "Clear List"
+    void PushButton5_Click(); // "Load Numbers From File"
+    void PushButton6_Click(); // "Add Numbers"
+    void PushButton7_Click(); // "<- ?"
+    void ListView2_DblClick();
+
+private:
+    void loadSwapLinesFromFile(const QString &path);
+
+    const CommandContext &m_context;
+    SettingsStore &m_settings;
+    PairListControls m_controls;
+    PairFileLoader *m_loader = nullptr;
+};
+
+} // namespace quorvel
