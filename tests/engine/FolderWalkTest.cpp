@@ -1,0 +1,381 @@
+#include "engine/FolderWalk.h"
+#include "engine/NameRules.h"
+
+#include "FolderTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::test::FolderTree;
+using quorvel::test::readdirOrder;
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FolderList walk(const std::string &start, bool recurse = true, const WalkHooks &hooks = {})
+{
+    FolderList folders{start + "/"};
+    EXPECT_TRUE(GetSubDirectories2016(folders, recurse, hooks));
+    return folders;
+}
+
+// Every path CollectFolderFiles hands over, batches joined.
+std::vector<std::string> collect(const std::string &folder, std::string_view pattern)
+{
+    std::vector<std::string> paths;
+    FileBatches batches;
+    batches.deliver = [&](std::vector<std::string> &&batch) {
+        paths.insert(paths.end(), batch.begin(), batch.end());
+    };
+    EXPECT_TRUE(CollectFolderFiles(folder, pattern, batches));
+    return paths;
+}
+
+// root -> {A, B, C}, A -> {A1, A2}, B -> {B1}, A1 -> {A1x}; one f.txt in every folder.
+class FolderWalkTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *folder : {"A/A1/A1x", "A/A2", "B/B1", "C"})
+            tree.folder(folder);
+        for (const char *folder : {"", "A/", "B/", "C/", "A/A1/", "A/A2/", "B/B1/", "A/A1/A1x/"})
+            tree.file(std::string(folder) + "f.txt");
+    }
+
+    // The walk order built from the order readdir gives for each parent: the root, its
+    // subfolders, then their subfolders grouped by parent, and so on.
+    FolderList expectedOrder() const
+    {
+        FolderList expected{tree.root() + "/"};
+        FolderList level{tree.root() + "/"};
+        while (!level.empty()) {
+            FolderList next;
+            for (const std::string &parent : level)
+                for (const std::string &name : readdirOrder(parent, true))
+                    next.push_back(parent + name + "/");
+            expected.insert(expected.end(), next.begin(), next.end());
+            level = next;
+        }
+        return expected;
+    }
+
+    FolderTree tree;
+};
+
+TEST_F(FolderWalkTree, ListsLevelByLevelInReaddirOrderPerParent)
+{
+    const FolderList folders = walk(tree.root());
+    EXPECT_EQ(folders, expectedOrder());
+
+    // Whatever readdir's order, the levels stand apart: root, then A B C, then A1 A2 B1, then A1x.
+    ASSERT_EQ(folders.size(), 8u);
+    const std::string r = tree.root() + "/";
+    EXPECT_EQ(folders[0], r);
+    EXPECT_EQ(sorted({folders[1], folders[2], folders[3]}),
+              (std::vector<std::string>{r + "A/", r + "B/", r + "C/"}));
+    EXPECT_EQ(sorted({folders[4], folders[5], folders[6]}),
+              (std::vector<std::string>{r + "A/A1/", r + "A/A2/", r + "B/B1/"}));
+    EXPECT_EQ(folders[7], r + "A/A1/A1x/");
+}
+
+TEST_F(FolderWalkTree, WithoutRecurseGoesOneLevelDown)
+{
+    const FolderList all = expectedOrder();
+    EXPECT_EQ(walk(tree.root(), false), FolderList(all.begin(), all.begin() + 4));
+}
+
+TEST_F(FolderWalkTree, FilesArriveInFolderOrderInBatchesOfTheGivenSize)
+{
+    std::vector<std::string> expected;
+    for (const std::string &folder : expectedOrder())
+        expected.push_back(folder + "f.txt");
+
+    std::vector<std::vector<std::string>> received;
+    FileBatches batches;
+    batches.maxPaths = 3;
+    batches.deliver = [&](std::vector<std::string> &&batch) { received.push_back(batch); };
+    ASSERT_TRUE(CollectFolderFiles(tree.root(), "*.txt", batches));
+
+    std::vector<std::string> joined;
+    for (const auto &batch : received) {
+        EXPECT_GE(batch.size(), 1u);
+        EXPECT_LE(batch.size(), 3u);
+        joined.insert(joined.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(joined, expected);
+}
+
+TEST_F(FolderWalkTree, ProgressNamesEachOpenedFolderInWalkOrder)
+{
+    std::vector<std::string> opened;
+    std::size_t lastCount = 0;
+    WalkHooks hooks;
+    hooks.progress = [&](std::size_t count, const std::string &folder) {
+        EXPECT_EQ(count, lastCount + 1);
+        lastCount = count;
+        opened.push_back(folder);
+    };
+    EXPECT_EQ(walk(tree.root(), true, hooks), opened);
+}
+
+TEST_F(FolderWalkTree, FolderThatCannotBeListedIsDroppedWithEverythingBelow)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: permissions do not stop the superuser from listing a "
+                        "folder; the vanished-folder test covers the same drop";
+    const std::string r = tree.root() + "/";
+    ASSERT_EQ(::chmod(tree.at("A").c_str(), 0), 0);
+    FolderList folders = walk(tree.root());
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), r + "A/"), 0);
+    EXPECT_EQ(sorted(folders), (std::vector<std::string>{r, r + "B/", r + "B/B1/", r + "C/"}));
+
+    // The starting folder itself leaves the list, silently.
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0), 0);
+    bool reported = false;
+    WalkHooks hooks;
+    hooks.failure = [&](const WalkFailure &) { reported = true; };
+    folders = {r};
+    EXPECT_TRUE(GetSubDirectories2016(folders, true, hooks));
+    EXPECT_TRUE(folders.empty());
+    EXPECT_FALSE(reported);
+    ::chmod(tree.root().c_str(), 0700);
+}
+
+TEST_F(FolderWalkTree, FolderThatVanishesBeforeItIsListedIsDroppedSilently)
+{
+    const std::string r = tree.root() + "/";
+    struct Case
+    {
+        std::string removed; // removed when the walk opens it, before its entries are read
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {r + "A/", {r, r + "B/", r + "B/B1/", r + "C/"}},
+        {r + "B/B1/", {r, r + "A/", r + "A/A1/", r + "A/A1/A1x/", r + "A/A2/", r + "B/", r + "C/"}},
+        {r, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.removed);
+        const std::string aside = tree.root() + "-aside";
+        bool reported = false;
+        WalkHooks hooks;
+        hooks.progress = [&](std::size_t, const std::string &folder) {
+            if (folder == c.removed)
+                std::filesystem::rename(folder, aside);
+        };
+        hooks.failure = [&](const WalkFailure &) { reported = true; };
+        FolderList folders{r};
+        EXPECT_TRUE(GetSubDirectories2016(folders, true, hooks));
+        std::filesystem::rename(aside, c.removed);
+        EXPECT_EQ(sorted(folders), c.left);
+        EXPECT_FALSE(reported);
+
+        std::vector<std::string> files;
+        FileBatches batches;
+        batches.deliver = [&](std::vector<std::string> &&batch) {
+            files.insert(files.end(), batch.begin(), batch.end());
+        };
+        ASSERT_TRUE(CollectFolderFiles(tree.root(), "*", batches, hooks));
+        std::filesystem::rename(aside, c.removed);
+        std::vector<std::string> expectedFiles;
+        for (const std::string &folder : c.left)
+            expectedFiles.push_back(folder + "f.txt");
+        EXPECT_EQ(sorted(files), sorted(expectedFiles));
+    }
+}
+
+TEST_F(FolderWalkTree, OtherListingFailuresAreReportedAndTheFolderStays)
+{
+    // With no descriptor left, opening the folder fails with "too many open files".
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+
+    std::vector<WalkFailure> failures;
+    WalkHooks hooks;
+    hooks.failure = [&](const WalkFailure &failure) { failures.push_back(failure); };
+    FolderList folders{tree.root() + "/"};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool finished = GetSubDirectories2016(folders, true, hooks);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(folders, FolderList{tree.root() + "/"});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].stepLabel, 118);
+    EXPECT_NE(failures[0].description.find(tree.root() + "/"), std::string::npos);
+    EXPECT_NE(failures[0].description.find(std::strerror(EMFILE)), std::string::npos)
+        << failures[0].description;
+    EXPECT_EQ(FolderWalkLocation, "in VarnokTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
+}
+
+TEST(FolderWalk, SubfoldersWithUnusableNamesAreSkippedWithEverythingBelow)
+{
+    FolderTree tree;
+    const char *names[] = {"ok",
+                           "what?",
+                           "tab\tname",
+                           "bell\x07",
+                           "del\x7f",
+                           "next-line\xc2\x85",
+                           "latin1-\xe9t\xe9",
+                           "overlong-\xc0\xaf",
+                           "surrogate-\xed\xa0\x80"};
+    for (const char *name : names) {
+        tree.folder(std::string(name) + "/deeper");
+        tree.file(std::string(name) + "/f.txt");
+        tree.file(std::string(name) + "/deeper/f.txt");
+    }
+    tree.folder("caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"); // valid UTF-8 beyond ASCII is fine
+    const std::string r = tree.root() + "/";
+    EXPECT_EQ(sorted(walk(tree.root())),
+              (std::vector<std::string>{r, r + "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac/", r + "ok/",
+                                        r + "ok/deeper/"}));
+    EXPECT_EQ(sorted(collect(tree.root(), "*")),
+              (std::vector<std::string>{r + "ok/deeper/f.txt", r + "ok/f.txt"}));
+}
+
+TEST(FolderWalk, LinkLoopEndsAtTheLengthBoundCountedInCharacters)
+{
+    FolderTree tree;
+    // Each pass through the link adds 31 characters but 36 bytes, so a bound counted in bytes
+    // would stop a level earlier.
+    const std::string link = "back-to-the-folder-\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9-above";
+    tree.link(link, ".");
+    tree.file("f.txt");
+
+    std::vector<std::string> expected{tree.root() + "/"};
+    while (CountCharacters(expected.back()) < FolderPathCharacterLimit)
+        expected.push_back(expected.back() + link + "/");
+    ASSERT_LT(expected.size(), 40u) << "the path must not need more links than the kernel follows";
+
+    const FolderList folders = walk(tree.root());
+    EXPECT_EQ(folders, expected);
+    EXPECT_GE(CountCharacters(folders.back()), FolderPathCharacterLimit);
+    EXPECT_LT(CountCharacters(folders[folders.size() - 2]), FolderPathCharacterLimit);
+
+    // The folder at the bound is not searched but keeps its place, so its files are listed.
+    std::vector<std::string> files;
+    for (const std::string &folder : expected)
+        files.push_back(folder + "f.txt");
+    EXPECT_EQ(collect(tree.root(), "*.txt"), files);
+}
+
+TEST_F(FolderWalkTree, CancelStopsTheWalkAndTheDelivery)
+{
+    std::atomic<bool> cancel{true};
+    std::size_t progressCalls = 0;
+    std::size_t deliveries = 0;
+    WalkHooks hooks;
+    hooks.cancel = &cancel;
+    hooks.progress = [&](std::size_t, const std::string &) { ++progressCalls; };
+    FileBatches batches;
+    batches.maxPaths = 1;
+    batches.deliver = [&](std::vector<std::string> &&) { ++deliveries; };
+
+    // Set before the start: nothing is opened and nothing arrives.
+    EXPECT_FALSE(CollectFolderFiles(tree.root(), "*", batches, hooks));
+    FolderList folders{tree.root() + "/"};
+    EXPECT_FALSE(GetSubDirectories2016(folders, true, hooks));
+    EXPECT_EQ(folders, FolderList{tree.root() + "/"});
+    EXPECT_EQ(progressCalls, 0u);
+    EXPECT_EQ(deliveries, 0u);
+
+    // Set by the first delivery: nothing after it, and no further folder is opened.
+    cancel = false;
+    batches.deliver = [&](std::vector<std::string> &&) {
+        ++deliveries;
+        cancel = true;
+    };
+    EXPECT_FALSE(CollectFolderFiles(tree.root(), "*", batches, hooks));
+    EXPECT_EQ(deliveries, 1u);
+    EXPECT_EQ(progressCalls, 1u);
+
+    // Set while the third folder opens: that folder is read to its end, then the walk stops.
+    cancel = false;
+    progressCalls = 0;
+    hooks.progress = [&](std::size_t count, const std::string &) {
+        ++progressCalls;
+        if (count == 3)
+            cancel = true;
+    };
+    folders = {tree.root() + "/"};
+    EXPECT_FALSE(GetSubDirectories2016(folders, true, hooks));
+    EXPECT_EQ(progressCalls, 3u);
+    const FolderList all = expectedOrder();
+    EXPECT_EQ(folders, FolderList(all.begin(), all.begin() + 3));
+}
+
+TEST(FolderWalk, DriveRootGivesSingleSeparators)
+{
+    FolderTree tree;
+    tree.file("a.txt");
+    tree.folder("data/deep");
+    tree.file("data/b.txt");
+    tree.file("data/deep/c.txt");
+
+    // The tree becomes "/" in a child process, so the real root is never walked.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        if (::chroot(tree.root().c_str()) != 0 || ::chdir("/") != 0) {
+            report = "SKIP";
+        } else {
+            FolderList folders{"//"};
+            GetSubDirectories2016(folders, true);
+            for (const std::string &folder : folders)
+                report += folder + "\n";
+            report += "--\n";
+            FileBatches batches;
+            batches.deliver = [&](std::vector<std::string> &&paths) {
+                for (const std::string &path : paths)
+                    report += path + "\n";
+            };
+            CollectFolderFiles("/", "*", batches);
+        }
+        const bool written = ::write(channel[1], report.data(), report.size()) ==
+                             static_cast<ssize_t>(report.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (report == "SKIP")
+        GTEST_SKIP() << "chroot needs the superuser; the drive root cannot be faked otherwise";
+    EXPECT_EQ(report, "//\n//data/\n//data/deep/\n--\n/a.txt\n/data/b.txt\n/data/deep/c.txt\n");
+}
+
+} // namespace
