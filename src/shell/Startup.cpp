@@ -56,14 +56,25 @@ QString shortenAppTitle(const QString &title)
     return text;
 }
 
-void SetAppTitle()
+namespace {
+
+// Not the application display name: the platform appends that to every window title.
+QString &storedAppTitle()
 {
-    QGuiApplication::setApplicationDisplayName(shortenAppTitle(productTitle()));
+    static QString title = productTitle();
+    return title;
+}
+
+} // namespace
+
+void SetAppTitle(const QString &title)
+{
+    storedAppTitle() = shortenAppTitle(title);
 }
 
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return storedAppTitle();
 }
 
 QIcon applicationIcon()
@@ -82,10 +93,17 @@ QString programFolder()
 
 QString GetDesktopFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty())
+    // The desktop environment's own choice (XDG user dirs); a folder that does not exist would
+    // make the first run fail, so the home folder stands in for it.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw Failure(u"The desktop folder could not be found."_s);
-    return QDir::toNativeSeparators(folder) + QDir::separator();
+    QString text = QDir::toNativeSeparators(folder);
+    if (!text.endsWith(QDir::separator()))
+        text += QDir::separator();
+    return text;
 }
 
 void ApplySkin(QWidget &window, const QString &programFolder)
@@ -122,9 +140,9 @@ bool openHomePageOnDraw(Dialogs &dialogs, const QString &homePage, int draw)
     return true;
 }
 
-int SeedRandomAtStartup(Dialogs &dialogs, const QString &homePage)
+int SeedRandomAtStartup(Dialogs &dialogs, const QString &homePage, QTime now)
 {
-    QRandomGenerator generator(quint32(QTime::currentTime().msecsSinceStartOfDay()));
+    QRandomGenerator generator(quint32(now.msecsSinceStartOfDay()));
     const int draw = startupDraw(generator.generateDouble());
     openHomePageOnDraw(dialogs, homePage, draw);
     return draw;

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QTime>
 
 class QWidget;
 
@@ -16,8 +17,9 @@ QString productTitle();
 // at most 40 characters remain. Once no blank is left, the first 40 characters are kept.
 QString shortenAppTitle(const QString &title);
 
-// Sets the application title from the product title.
-void SetAppTitle();
+// Sets the application title from title (the product title unless a test gives another). The
+// application's display name is left alone, so no window title gets it appended.
+void SetAppTitle(const QString &title = productTitle());
 
 // The title of message boxes that give none of their own.
 QString applicationTitle();
@@ -29,8 +31,9 @@ QIcon applicationIcon();
 // for.
 QString programFolder();
 
-// The user's desktop folder followed by the separator. Throws Failure when the desktop gives no
-// folder.
+// The user's desktop folder followed by the separator: the one the desktop environment defines
+// (XDG user dirs), or the home folder when that folder does not exist. Throws Failure when
+// neither exists.
 QString GetDesktopFolder();
 
 // When programFolder holds the skin file x/o.cjs: gives window and its option buttons, check
@@ -48,9 +51,10 @@ inline constexpr int HomePageDraw = 7;
 // asked to open it.
 bool openHomePageOnDraw(Dialogs &dialogs, const QString &homePage, int draw);
 
-// Seeds the start-up generator from the time of day, draws once, and opens homePage on one start
-// in a hundred. Returns the draw.
-int SeedRandomAtStartup(Dialogs &dialogs, const QString &homePage);
+// Seeds the start-up generator from the time of day (now), draws once, and opens homePage on one
+// start in a hundred. Returns the draw.
+int SeedRandomAtStartup(Dialogs &dialogs, const QString &homePage,
+                        QTime now = QTime::currentTime());
 
 // The home page of the build; empty opens nothing.
 QString buildHomePage();

@@ -12,6 +12,7 @@
 #include "controls/ReportListView.h"
 #include "controls/TextBox.h"
 #include "shell/SettingsStore.h"
+#include "shell/Startup.h"
 #include "ui/Form1.h"
 
 #include <QStringList>

@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
+#include <QUrl>
+
+#include <optional>
 
 using namespace quorvel;
 using namespace Qt::StringLiterals;
@@ -24,13 +28,14 @@ class StartupProceduresTest final : public QObject
 private Q_SLOTS:
     void shortenAppTitle_data();
     void shortenAppTitle();
-    void setAppTitleShortensTheProductTitle();
+    void setAppTitleLeavesWindowTitlesAlone();
     void startupDraw_data();
     void startupDraw();
     void homePageOpensOnTheLuckyDrawOnly_data();
     void homePageOpensOnTheLuckyDrawOnly();
-    void seedingDrawsOnceAndOpensNothingWithoutAHomePage();
-    void desktopFolderEndsWithTheSeparator();
+    void seedingFromTheTimeOfDayOpensTheHomePageOnItsDraw();
+    void desktopFolder_data();
+    void desktopFolder();
     void skinIsAppliedOnlyWhenItsFileIsThere_data();
     void skinIsAppliedOnlyWhenItsFileIsThere();
 };
@@ -62,9 +67,14 @@ void StartupProceduresTest::shortenAppTitle()
     QCOMPARE(quorvel::shortenAppTitle(title), expected);
 }
 
-void StartupProceduresTest::setAppTitleShortensTheProductTitle()
+void StartupProceduresTest::setAppTitleLeavesWindowTitlesAlone()
 {
     QCOMPARE(productTitle(), u"Quorvel"_s);
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    SetAppTitle(u"Quorvel Column Swapper Desktop"_s);
+    QCOMPARE(applicationTitle(), u"Quorvel Column Swapper"_s);
+    // The platform appends a set display name to every window title ("Add Swap Columns - ...").
+    QCOMPARE(QGuiApplication::applicationDisplayName(), displayName);
     SetAppTitle();
     QCOMPARE(applicationTitle(), u"Quorvel"_s);
 }
@@ -110,21 +120,68 @@ void StartupProceduresTest::homePageOpensOnTheLuckyDrawOnly()
     QCOMPARE(dialogs.messages(), QStringList());
 }
 
-void StartupProceduresTest::seedingDrawsOnceAndOpensNothingWithoutAHomePage()
+void StartupProceduresTest::seedingFromTheTimeOfDayOpensTheHomePageOnItsDraw()
 {
+    const QString homePage = u"https://quorvel.example/"_s;
+    // The same time of day gives the same draw; look for a time that draws seven and one that
+    // does not, and check what each start does with a home page.
+    std::optional<QTime> lucky;
+    std::optional<QTime> plain;
+    for (int ms = 0; ms < 100000 && !(lucky && plain); ms += 7) {
+        ScriptedDialogs quiet;
+        const QTime time = QTime::fromMSecsSinceStartOfDay(ms);
+        const int draw = SeedRandomAtStartup(quiet, QString(), time);
+        QVERIFY2(draw >= 1 && draw <= 100, QByteArray::number(draw));
+        QVERIFY(quiet.shown().isEmpty());
+        (draw == HomePageDraw ? lucky : plain) = time;
+    }
+    QVERIFY(lucky && plain);
+
     ScriptedDialogs dialogs;
-    const int draw = SeedRandomAtStartup(dialogs, QString());
-    QVERIFY2(draw >= 1 && draw <= 100, QByteArray::number(draw));
-    QCOMPARE(buildHomePage(), QString()); // the default build opens nothing
-    QVERIFY(dialogs.shown().isEmpty());
+    QCOMPARE(SeedRandomAtStartup(dialogs, homePage, *lucky), HomePageDraw);
+    QCOMPARE(dialogs.openedUrls(), QList<QUrl>{QUrl(homePage)});
+    ScriptedDialogs otherDialogs;
+    QVERIFY(SeedRandomAtStartup(otherDialogs, homePage, *plain) != HomePageDraw);
+    QCOMPARE(otherDialogs.openedUrls(), QList<QUrl>());
 }
 
-void StartupProceduresTest::desktopFolderEndsWithTheSeparator()
+void StartupProceduresTest::desktopFolder_data()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QVERIFY(!desktop.isEmpty());
-    QCOMPARE(GetDesktopFolder(), QDir::toNativeSeparators(desktop) + QDir::separator());
-    QVERIFY(GetDesktopFolder().endsWith(QDir::separator()));
+    QTest::addColumn<QString>("userDirs");    // DESKTOP line of user-dirs.dirs, or none
+    QTest::addColumn<QStringList>("folders"); // made under the home folder
+    QTest::addColumn<QString>("expected");    // under the home folder
+    QTest::newRow("the desktop environment's folder")
+        << u"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\""_s << QStringList{u"Schreibtisch"_s}
+        << u"Schreibtisch/"_s;
+    QTest::newRow("its folder is missing")
+        << u"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\""_s << QStringList{u"Desktop"_s} << QString();
+    QTest::newRow("no user dirs, Desktop exists")
+        << QString() << QStringList{u"Desktop"_s} << u"Desktop/"_s;
+    QTest::newRow("no user dirs, no Desktop") << QString() << QStringList() << QString();
+}
+
+void StartupProceduresTest::desktopFolder()
+{
+    QFETCH(QString, userDirs);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    QTemporaryDir config;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    for (const QString &folder : folders)
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    if (!userDirs.isEmpty()) {
+        QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(userDirs.toUtf8() + "\n");
+    }
+    const QString folder = GetDesktopFolder();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(folder, QDir::toNativeSeparators(home.path() + u'/' + expected));
 }
 
 void StartupProceduresTest::skinIsAppliedOnlyWhenItsFileIsThere_data()
