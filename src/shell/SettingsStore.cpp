@@ -2,8 +2,13 @@
 
 #include "shell/Failure.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QUrl>
 
 #include <cmath>
 
@@ -48,8 +53,22 @@ const QString &SettingsStore::filePath() const
     return m_filePath;
 }
 
+QString SettingsStore::longValueFolder() const
+{
+    const QFileInfo ini(m_filePath);
+    return ini.dir().filePath(ini.completeBaseName() + u".values"_s);
+}
+
+QString SettingsStore::longValuePath(const QString &key) const
+{
+    return longValueFolder() + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(key));
+}
+
 QString SettingsStore::readText(const QString &key, const QString &defaultValue)
 {
+    QFile longValue(longValuePath(key));
+    if (longValue.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(longValue.readAll());
     // A fresh reader each time sees what other running copies wrote meanwhile.
     const QSettings settings(m_filePath, QSettings::IniFormat);
     if (settings.status() == QSettings::AccessError) {
@@ -64,12 +83,81 @@ QString SettingsStore::readText(const QString &key, const QString &defaultValue)
     return value.isValid() ? asText(value) : defaultValue;
 }
 
+std::optional<QString> SettingsStore::keepDamagedCopy() const
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    bool sound = settings.status() == QSettings::NoError;
+    // Every "key=value" line must come back as a key: a stray quote swallows the lines after it
+    // into one value without any error from the reader.
+    QString section;
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (!sound)
+            break;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            section = QUrl::fromPercentEncoding(line.mid(1, line.indexOf(']') - 1).trimmed());
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        QString key = QUrl::fromPercentEncoding(line.left(equals).trimmed());
+        if (!section.isEmpty() && section != u"General"_s)
+            key = section + u'/' + key;
+        sound = settings.contains(key);
+    }
+    if (sound)
+        return std::nullopt;
+    const QString copy =
+        m_filePath + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    if (!QFile::copy(m_filePath, copy))
+        return std::nullopt;
+    return copy;
+}
+
 bool SettingsStore::readBoolean(const QString &key, bool defaultValue)
 {
     return toBoolean(key, readText(key, booleanDefaultText(defaultValue)));
 }
 
 void SettingsStore::writeText(const QString &key, const QString &text)
+{
+    const QString longPath = longValuePath(key);
+    if (text.size() > LongValueLength) {
+        QSaveFile file(longPath);
+        const bool written = QDir().mkpath(longValueFolder()) && file.open(QIODevice::WriteOnly) &&
+                             file.write(text.toUtf8()) >= 0 && file.commit();
+        if (!written) {
+            throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be written."_s.arg(
+                key, QDir::toNativeSeparators(longPath)));
+        }
+        removeIniKey(key);
+        return;
+    }
+    writeIniText(key, text);
+    if (QFile::exists(longPath) && !QFile::remove(longPath)) {
+        throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be removed."_s.arg(
+            key, QDir::toNativeSeparators(longPath)));
+    }
+}
+
+void SettingsStore::removeIniKey(const QString &key)
+{
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    if (!settings.contains(sectionKey(key)))
+        return;
+    settings.remove(sectionKey(key));
+    settings.sync();
+}
+
+void SettingsStore::writeIniText(const QString &key, const QString &text)
 {
     QSettings::Status status = QSettings::NoError;
     {

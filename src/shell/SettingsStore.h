@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quorvel {
 
 // The per-user settings: text values under organisation "Brindlecap", section "Quorvel", one key
-// each, kept in an INI file. Every write goes to the file at once. QUORVEL_CONFIG_DIR, when set,
-// names the folder that takes the place of the user's configuration folder.
+// each, kept in an INI file. Every write goes to the file at once. A long value (a stored pair
+// list of a million rows) is kept in a file of its own in a folder beside the INI file, so that
+// writing a small value never rewrites it. QUORVEL_CONFIG_DIR, when set, names the folder that
+// takes the place of the user's configuration folder.
 class SettingsStore final
 {
 public:
@@ -21,6 +25,18 @@ public:
 
     // The file this store reads and writes.
     const QString &filePath() const;
+
+    // The folder that holds the values too long for the INI file.
+    QString longValueFolder() const;
+
+    // Values longer than this many characters are kept in a file of their own.
+    static constexpr qsizetype LongValueLength = 64 * 1024;
+
+    // When the INI file does not read back cleanly (a line that cannot be parsed, or keys that a
+    // stray quote swallowed into another value), keeps a copy of it beside it, named with the
+    // date and time, and returns the copy's path. The store goes on with what could be read.
+    // Returns nothing when the file is sound or missing, or when no copy could be made.
+    std::optional<QString> keepDamagedCopy() const;
 
     // The stored text of key (also when empty), or defaultValue when the key was never written.
     // Throws Failure the first time the file cannot be read; later reads give the defaults.
@@ -44,6 +60,10 @@ public:
     static QString booleanDefaultText(bool value);
 
 private:
+    QString longValuePath(const QString &key) const;
+    void writeIniText(const QString &key, const QString &text);
+    void removeIniKey(const QString &key);
+
     QString m_filePath;
     bool m_readFailureReported = false;
 };
