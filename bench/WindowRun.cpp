@@ -36,7 +36,7 @@ public:
     {
         return {};
     }
-    QString openFiles(QWidget *, const QString &, const QString &) override { return {}; }
+    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
     QString pickFolder(QWidget *, const QString &, const QString &) override { return {}; }
     void openUrl(const QUrl &) override {}
 };

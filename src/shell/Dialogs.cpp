@@ -13,22 +13,29 @@ FileDialogOverflow::FileDialogOverflow()
                   .arg(Code))
 {}
 
-QString joinOpenFilesResult(const QStringList &paths, int limit)
+QStringList checkOpenFilesResult(const QStringList &paths, int limit)
 {
-    if (paths.isEmpty())
-        return {};
-    QString result;
-    if (paths.size() == 1) {
-        result = QDir::toNativeSeparators(paths.front());
-    } else {
-        result = QDir::toNativeSeparators(QFileInfo(paths.front()).absolutePath());
-        for (const QString &path : paths) {
-            result += QChar(u'\0');
-            result += QFileInfo(path).fileName();
-        }
+    QStringList result;
+    QString commonFolder;
+    bool oneFolder = true;
+    for (const QString &path : paths) {
+        result += QDir::toNativeSeparators(path);
+        const QString folder = QFileInfo(path).absolutePath();
+        if (result.size() == 1)
+            commonFolder = folder;
+        else if (folder != commonFolder)
+            oneFolder = false;
     }
     // Every piece counts with its terminator, as in the dialog's own buffer.
-    const qsizetype needed = result.size() + 1;
+    qsizetype needed = 0;
+    if (result.size() == 1 || !oneFolder) {
+        for (const QString &path : result)
+            needed += path.size() + 1;
+    } else if (!result.isEmpty()) {
+        needed = QDir::toNativeSeparators(commonFolder).size() + 1;
+        for (const QString &path : result)
+            needed += QFileInfo(path).fileName().size() + 1;
+    }
     if (needed > limit)
         throw FileDialogOverflow();
     return result;

@@ -33,10 +33,11 @@ public:
     virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                              const QString &proposed) = 0;
 
-    // Multi-select file-open dialog. filter is "Description|pattern|" pairs. Returns one full
-    // path, or the folder followed by each name, all separated by NUL characters, or empty when
-    // cancelled. Throws FileDialogOverflow when the result exceeds OpenFilesResultLimit.
-    virtual QString openFiles(QWidget *owner, const QString &title, const QString &filter) = 0;
+    // Multi-select file-open dialog. filter is "Description|pattern|" pairs. Returns the full
+    // path of every chosen file, in the dialog's order (also when they lie in several folders),
+    // or nothing when cancelled. Throws FileDialogOverflow when the choice exceeds
+    // OpenFilesResultLimit (see checkOpenFilesResult()).
+    virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) = 0;
 
     // Folder picker showing prompt and starting at startFolder (nothing when empty); the chosen
     // folder, or empty when cancelled.
@@ -56,10 +57,11 @@ public:
     static constexpr int Code = 20476;
 };
 
-// Joins chosen paths (all in one folder) into the file-open result: the path itself for one,
-// the folder then each name separated by NUL for several, empty for none. Throws
-// FileDialogOverflow when the folder and names, each with one terminator, exceed limit.
-QString joinOpenFilesResult(const QStringList &paths, int limit = Dialogs::OpenFilesResultLimit);
+// The chosen paths with native separators, checked against the dialog's character limit: the
+// folder and each name with one terminator when all lie in one folder, else each full path with
+// one. Throws FileDialogOverflow when they exceed limit.
+QStringList checkOpenFilesResult(const QStringList &paths,
+                                 int limit = Dialogs::OpenFilesResultLimit);
 
 // Turns a "Description|pattern|" filter into Qt name filters; "*.*" becomes "*" so that names
 // without a dot are offered too.

@@ -46,7 +46,7 @@ QString QtDialogs::inputBox(QWidget *owner, const QString &prompt, const QString
     return accepted ? text : QString();
 }
 
-QString QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filter)
+QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filter)
 {
     QFileDialog dialog(owner, title);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -54,7 +54,7 @@ QString QtDialogs::openFiles(QWidget *owner, const QString &title, const QString
     dialog.setNameFilters(toQtNameFilters(filter));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return joinOpenFilesResult(dialog.selectedFiles());
+    return checkOpenFilesResult(dialog.selectedFiles());
 }
 
 QString QtDialogs::pickFolder(QWidget *owner, const QString &prompt, const QString &startFolder)

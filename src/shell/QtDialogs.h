@@ -17,7 +17,7 @@ public:
     bool yesNoBox(QWidget *owner, const QString &text, const QString &title) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &proposed) override;
-    QString openFiles(QWidget *owner, const QString &title, const QString &filter) override;
+    QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) override;
     QString pickFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
     void openUrl(const QUrl &url) override;
 };

@@ -335,22 +335,24 @@ void ControlsTest::unreadableCursorFileFails()
 void ControlsTest::openFilesResult_data()
 {
     QTest::addColumn<QStringList>("paths");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("cancelled") << QStringList() << QString();
-    QTest::newRow("one file: its path") << QStringList{u"/data/a.txt"_s} << u"/data/a.txt"_s;
-    QTest::newRow("one file without extension")
-        << QStringList{u"/data/notes"_s} << u"/data/notes"_s;
-    QTest::newRow("two files: folder then names")
-        << QStringList{u"/data/a.txt"_s, u"/data/b.txt"_s} << u"/data\0a.txt\0b.txt"_s;
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("cancelled") << QStringList() << QStringList();
+    QTest::newRow("one file: its path")
+        << QStringList{u"/data/a.txt"_s} << QStringList{u"/data/a.txt"_s};
+    QTest::newRow("two files of one folder") << QStringList{u"/data/a.txt"_s, u"/data/b.txt"_s}
+                                             << QStringList{u"/data/a.txt"_s, u"/data/b.txt"_s};
+    QTest::newRow("files of two folders keep their own folders")
+        << QStringList{u"/data/a.txt"_s, u"/data/sub/b.txt"_s, u"/other/c"_s}
+        << QStringList{u"/data/a.txt"_s, u"/data/sub/b.txt"_s, u"/other/c"_s};
     QTest::newRow("in the root folder")
-        << QStringList{u"/a.txt"_s, u"/b c.txt"_s} << u"/\0a.txt\0b c.txt"_s;
+        << QStringList{u"/a.txt"_s, u"/b c.txt"_s} << QStringList{u"/a.txt"_s, u"/b c.txt"_s};
 }
 
 void ControlsTest::openFilesResult()
 {
     QFETCH(QStringList, paths);
-    QFETCH(QString, expected);
-    QCOMPARE(joinOpenFilesResult(paths), expected);
+    QFETCH(QStringList, expected);
+    QCOMPARE(checkOpenFilesResult(paths), expected);
 }
 
 void ControlsTest::openFilesResultOverflow_data()
@@ -377,11 +379,10 @@ void ControlsTest::openFilesResultOverflow()
         QString name = QString::number(i).rightJustified(nameLength, u'n');
         paths += u"/f/"_s + name;
     }
-    if (fits) {
-        QCOMPARE(joinOpenFilesResult(paths).size() + 1, qsizetype(Dialogs::OpenFilesResultLimit));
-    } else {
-        QVERIFY_THROWS_EXCEPTION(FileDialogOverflow, joinOpenFilesResult(paths));
-    }
+    if (fits)
+        QCOMPARE(checkOpenFilesResult(paths), paths);
+    else
+        QVERIFY_THROWS_EXCEPTION(FileDialogOverflow, checkOpenFilesResult(paths));
 }
 
 void ControlsTest::nameFilters_data()

@@ -93,14 +93,14 @@ QString ScriptedDialogs::inputBox(QWidget *, const QString &prompt, const QStrin
     return m_inputs.dequeue();
 }
 
-QString ScriptedDialogs::openFiles(QWidget *, const QString &title, const QString &filter)
+QStringList ScriptedDialogs::openFiles(QWidget *, const QString &title, const QString &filter)
 {
     m_shown += {Kind::OpenFiles, title, filter, Icon::None, {}};
     if (m_openFiles.isEmpty()) {
         missingAnswer("file-open dialog", title);
         return {};
     }
-    return quorvel::joinOpenFilesResult(m_openFiles.dequeue());
+    return quorvel::checkOpenFilesResult(m_openFiles.dequeue());
 }
 
 QString ScriptedDialogs::pickFolder(QWidget *, const QString &prompt, const QString &startFolder)

@@ -33,7 +33,7 @@ public:
     // Queues the answer to the next input box; an empty text is a cancel.
     void answerInput(const QString &text);
     // Queues the files chosen in the next file-open dialog (empty: cancelled); the result is
-    // joined as the real dialog joins it, its limit included.
+    // checked against the real dialog's limit.
     void answerOpenFiles(const QStringList &paths);
     // Queues the folder chosen in the next folder picker (empty: cancelled).
     void answerFolder(const QString &folder);
@@ -56,7 +56,7 @@ public:
     bool yesNoBox(QWidget *owner, const QString &text, const QString &title) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &proposed) override;
-    QString openFiles(QWidget *owner, const QString &title, const QString &filter) override;
+    QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) override;
     QString pickFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
     void openUrl(const QUrl &url) override;
 
