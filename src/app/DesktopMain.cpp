@@ -1,5 +1,7 @@
 #include "app/DesktopMain.h"
 
+#include "app/ShutdownRequests.h"
+#include "shell/Dialogs.h"
 #include "shell/QtDialogs.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
@@ -7,10 +9,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTimer>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quorvel {
 
@@ -42,6 +47,17 @@ void closeWhenShown(Form1 &window, int waitMs)
 
 } // namespace
 
+void tellOfDamagedSettings(Dialogs &dialogs, QWidget &owner, const QString &settingsFile,
+                           const QString &copy)
+{
+    dialogs.messageBox(&owner,
+                       u"The settings file %1 could not be read completely, so some of your "
+                       u"choices may be missing. A copy of it was kept as %2.\r\rQuorvel goes on "
+                       u"with the settings it could read."_s.arg(
+                           QDir::toNativeSeparators(settingsFile), QDir::toNativeSeparators(copy)),
+                       applicationTitle(), Dialogs::Icon::Warning);
+}
+
 int runDesktop(int &argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -52,19 +68,47 @@ int runDesktop(int &argc, char **argv)
 
     QtDialogs dialogs;
     SettingsStore settings;
+    // Before anything writes the store, which would drop what the damage hid.
+    const std::optional<QString> damagedCopy = settings.keepDamagedCopy();
+
     Form1 window(dialogs, settings, {programFolder(), buildHomePage()});
     // Ends every event loop, an open dialog's included, once the window has closed.
     QObject::connect(&window, &Form1::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A signal or the session's end closes the window like its close box, so the pair list is
+    // stored and a run in progress leaves no partial output.
+    ShutdownRequests shutdown;
+    int endSignal = 0;
+    QObject::connect(&shutdown, &ShutdownRequests::requested, &window, [&](int signal) {
+        if (endSignal == 0)
+            endSignal = signal;
+        window.close();
+    });
+
     window.Form_Load();
     window.show();
+    if (damagedCopy) {
+        QTimer::singleShot(0, &window, [&] {
+            tellOfDamagedSettings(dialogs, window, settings.filePath(), *damagedCopy);
+        });
+    }
 
     if (qEnvironmentVariableIsSet("QUORVEL_EXIT_WHEN_SHOWN")) {
         bool isNumber = false;
         const int waitMs = qEnvironmentVariableIntValue("QUORVEL_EXIT_WHEN_SHOWN", &isNumber);
         closeWhenShown(window, isNumber && waitMs > 0 ? waitMs : 10000);
     }
-    return app.exec();
+    const int status = app.exec();
+    // A worker inside a read that does not return would keep the process alive for good; all
+    // that the program keeps is stored by now.
+    if (window.hasUnfinishedWork())
+        std::_Exit(endSignal != 0 ? 128 + endSignal : status);
+    if (endSignal != 0) {
+        // Ended the way whoever sent the signal expects.
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
+    return status;
 }
 
 } // namespace quorvel

@@ -4,7 +4,10 @@
 
 namespace quorvel {
 
-BatchRun::BatchRun(const std::atomic<bool> &cancel) : m_cancel(cancel) {}
+BatchRun::BatchRun(SwapFileFunction swap, std::shared_ptr<const std::atomic<bool>> cancel)
+    : m_swap(swap ? std::move(swap) : SwapFileFunction(&ExchangeColumns)),
+      m_cancel(std::move(cancel))
+{}
 
 void BatchRun::swapFile(const std::string &input, const std::string &output,
                         const SwapOptions &options)
@@ -12,13 +15,13 @@ void BatchRun::swapFile(const std::string &input, const std::string &output,
     m_sinceReport.invalidate();
     m_lastReported = -1;
     SwapHooks hooks;
-    hooks.cancel = &m_cancel;
+    hooks.cancel = m_cancel.get();
     hooks.progress = [this](std::uint64_t done, std::uint64_t total) {
         reportProgress(done, total);
     };
     std::exception_ptr failure;
     try {
-        ExchangeColumns(input, output, options, hooks);
+        m_swap(input, output, options, hooks);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExchangeColumns.h"
 #include "engine/SwapOptions.h"
 
 #include <QElapsedTimer>
@@ -7,9 +8,15 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace quorvel {
+
+// Swaps one file for the batch run: ExchangeColumns, unless a test puts a gate in its way.
+using SwapFileFunction = std::function<void(const std::string &input, const std::string &output,
+                                            const SwapOptions &options, const SwapHooks &hooks)>;
 
 // Swaps files for the batch run on a thread of its own, one file per request, so that the window
 // keeps repainting and answering clicks. Lives on the worker thread; talks back only through
@@ -23,8 +30,9 @@ public:
     // The least time between two progress reports of one file.
     static constexpr int ProgressIntervalMs = 40;
 
-    // A worker that stops its file as soon as cancel becomes true.
-    explicit BatchRun(const std::atomic<bool> &cancel);
+    // A worker that swaps with swap (ExchangeColumns when empty) and stops its file as soon as
+    // cancel becomes true.
+    BatchRun(SwapFileFunction swap, std::shared_ptr<const std::atomic<bool>> cancel);
 
     // Swaps input into output with options, reporting progressed() now and then and
     // fileFinished() once. Call on the worker thread.
@@ -39,7 +47,8 @@ Q_SIGNALS:
 private:
     void reportProgress(std::uint64_t done, std::uint64_t total);
 
-    const std::atomic<bool> &m_cancel;
+    SwapFileFunction m_swap;
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
     QElapsedTimer m_sinceReport;
     double m_lastReported = -1;
 };

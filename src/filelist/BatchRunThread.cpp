@@ -3,24 +3,27 @@
 #include "controls/ReportListView.h"
 #include "filelist/BatchRun.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 
 #include <random>
 #include <vector>
 
 namespace quorvel {
 
-BatchRunThread::BatchRunThread(QObject *parent)
-    : QObject(parent), m_worker(std::make_unique<BatchRun>(m_cancel))
+BatchRunThread::BatchRunThread(SwapFileFunction swap, QObject *parent)
+    : QObject(parent), m_thread(std::make_unique<QThread>()),
+      m_worker(std::make_unique<BatchRun>(std::move(swap), m_cancel))
 {
     setObjectName(QStringLiteral("BatchRunThread"));
-    m_thread.setObjectName(QStringLiteral("Quorvel batch run"));
-    m_worker->moveToThread(&m_thread);
+    m_thread->setObjectName(QStringLiteral("Quorvel batch run"));
+    m_worker->moveToThread(m_thread.get());
     connect(m_worker.get(), &BatchRun::progressed, this, &BatchRunThread::fileProgress,
             Qt::QueuedConnection);
     connect(m_worker.get(), &BatchRun::fileFinished, this, &BatchRunThread::fileFinished,
             Qt::QueuedConnection);
-    m_thread.start();
+    m_thread->start();
 }
 
 BatchRunThread::~BatchRunThread()
@@ -119,13 +122,31 @@ void BatchRunThread::fileFinished(std::exception_ptr failure)
         m_waiting->quit();
 }
 
+bool BatchRunThread::isStuck() const
+{
+    return m_stuck;
+}
+
 void BatchRunThread::stopWorker()
 {
-    if (!m_thread.isRunning())
+    if (!m_thread || !m_thread->isRunning())
         return;
-    m_cancel = true;
-    m_thread.quit();
-    m_thread.wait();
+    *m_cancel = true;
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(StopWaitMs)))
+        return;
+    // A thread object must not be destroyed while its thread runs: both stay alive until the
+    // process ends, and nothing of the worker reaches this object again.
+    m_stuck = true;
+    disconnect(m_worker.get(), nullptr, this, nullptr);
+    struct Stuck
+    {
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<BatchRun> worker;
+    };
+    // Never destroyed, not even at exit: destroying a running thread object aborts.
+    static auto *leftRunning = new std::vector<Stuck>;
+    leftRunning->push_back({std::move(m_thread), std::move(m_worker)});
 }
 
 } // namespace quorvel

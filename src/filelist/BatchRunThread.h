@@ -2,9 +2,9 @@
 
 #include "engine/OutputNaming.h"
 #include "engine/SwapOptions.h"
+#include "filelist/BatchRun.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +16,6 @@ class QEventLoop;
 
 namespace quorvel {
 
-class BatchRun;
 class ReportListView;
 
 // The batch run's state between events: whether a run is under way, its seeds, the identities of
@@ -28,7 +27,11 @@ class BatchRunThread final : public QObject
     Q_DISABLE_COPY_MOVE(BatchRunThread)
 
 public:
-    explicit BatchRunThread(QObject *parent);
+    // The most time that stopping the worker waits for the file being swapped to stop.
+    static constexpr int StopWaitMs = 500;
+
+    // A worker thread swapping files with swap (ExchangeColumns when empty).
+    BatchRunThread(SwapFileFunction swap, QObject *parent);
     // Stops a file still being swapped (its output is not kept) and ends the worker thread.
     ~BatchRunThread() override;
 
@@ -40,9 +43,14 @@ public:
 
     // True when the window closed during the run: the run must stop without touching anything.
     bool wasAbandoned() const;
-    // Stops the file being swapped (its output is not kept), waits for the worker, and lets the
-    // waiting run return.
+    // Stops the file being swapped (its output is not kept), waits up to StopWaitMs for the
+    // worker, and lets the waiting run return.
     void abandonRun();
+
+    // True when the worker did not stop in time: it sits in a call that does not look at the
+    // cancel flag (a read from a stalled device). It is left to the end of the process, which
+    // must then end without waiting for it.
+    bool isStuck() const;
 
     // The seed for the random draws of the file at position index (0-based) of this run.
     std::uint64_t seedFor(int index) const;
@@ -64,9 +72,11 @@ private:
     void fileFinished(std::exception_ptr failure);
     void stopWorker();
 
-    QThread m_thread;
+    // Shared with the worker, which may outlive this object when it is stuck.
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<QThread> m_thread;
     std::unique_ptr<BatchRun> m_worker;
-    std::atomic<bool> m_cancel{false};
+    bool m_stuck = false;
     bool m_running = false;
     bool m_abandoned = false;
     std::uint64_t m_seedBase = 0;

@@ -10,6 +10,7 @@
 #include "shell/CommandContext.h"
 #include "shell/CursorFile.h"
 #include "shell/Dialogs.h"
+#include "shell/Failure.h"
 #include "shell/WindowPointer.h"
 
 #include <QCursor>
@@ -43,9 +44,9 @@ std::optional<QCursor> dragCursor(const QString &path)
 } // namespace
 
 FileListCommands::FileListCommands(const CommandContext &context, FileListControls controls,
-                                   RunInputs &inputs, QObject *parent)
+                                   RunInputs &inputs, SwapFileFunction swap, QObject *parent)
     : QObject(parent), m_context(context), m_controls(controls), m_inputs(inputs),
-      m_run(new BatchRunThread(this))
+      m_run(new BatchRunThread(std::move(swap), this))
 {
     setObjectName(u"FileListCommands"_s);
     ReportListView &list = m_controls.ListView1;
@@ -124,21 +125,25 @@ void FileListCommands::stopRun()
         m_run->abandonRun();
 }
 
+bool FileListCommands::isStuck() const
+{
+    return m_run->isStuck();
+}
+
 void FileListCommands::PushButton1_Click()
 {
     Procedure steps = m_context.procedure(u"PushButton1_Click");
-    QString fileName;
+    QStringList files;
     QString title;
     QString filter;
     bool tooMany = false;
-    steps.step(104, [&] { fileName.clear(); });
-    // 106: several files, no test that a typed name exists: what the Dialogs file-open offers.
+    // 104-106: several files, no test that a typed name exists: what Dialogs::openFiles offers.
     steps.step(108,
                [&] { title = u"Add File(s) - Hold Ctrl or Shift to select multiple files"_s; });
     steps.step(110, [&] { filter = u"All Files (*.*)|*.*|"_s; });
     steps.step(112, [&] {
         try {
-            fileName = m_context.dialogs.openFiles(&m_context.window, title, filter);
+            files = m_context.dialogs.openFiles(&m_context.window, title, filter);
         } catch (const FileDialogOverflow &) {
             tooMany = true;
         }
@@ -148,23 +153,15 @@ void FileListCommands::PushButton1_Click()
                               u"the \"Add All\" button."_s);
         return;
     }
-    if (steps.lineTest(114, [&] { return fileName.isEmpty(); }))
+    if (steps.lineTest(114, [&] { return files.isEmpty(); }))
         return;
-    QStringList parts;
-    steps.step(116, [&] { parts = fileName.split(QChar(u'\0')); });
-    if (steps.blockTest(118, [&] { return parts.size() == 1; })) {
-        QString path;
-        steps.step(120, [&] { path = parts.value(0); });
-        steps.step(122, [&] { AppendFileEntry(path); });
+    // Each chosen file keeps its full path, also when the files lie in several folders.
+    if (steps.blockTest(118, [&] { return files.size() == 1; })) {
+        steps.step(122, [&] { AppendFileEntry(files.front()); });
         return;
     }
-    if (steps.lineTest(124, [&] { return parts.size() < 2; }))
-        return;
-    const QString separator(QChar::fromLatin1(PathSeparator()));
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        QString path;
-        steps.step(136, [&] { path = parts.at(0) + separator + parts.at(i); });
-        // A folder that already ends in the separator (the root) would give a doubled one.
+    for (const QString &file : std::as_const(files)) {
+        QString path = file;
         steps.step(138,
                    [&] { path = QString::fromStdString(CollapseBackslashes(path.toStdString())); });
         steps.step(140, [&] { AppendFileEntry(path); });
@@ -188,6 +185,11 @@ void FileListCommands::PushButton2_Click()
     ProgressBar &overall = m_controls.ProgressBar1;
     ProgressBar &current = m_controls.ProgressBar2;
     WindowPointer &pointer = m_context.pointer;
+    std::optional<WindowPointer::Busy> busy;
+    const auto showBusy = [&] {
+        if (!busy)
+            busy.emplace(pointer);
+    };
     Procedure steps = m_context.procedure(u"PushButton2_Click");
     if (steps.lineTest(102, [&] { return list.rowCount() == 0; })) {
         steps.step(150, [&] { m_context.showMessage(u"No files added."_s); });
@@ -214,7 +216,7 @@ void FileListCommands::PushButton2_Click()
                             QString::fromStdString(GetFileName(path.toStdString())));
         });
         // 114: the worker thread keeps the window responsive; no yield is needed here.
-        steps.step(116, [&] { pointer.setShape(WindowPointer::Hourglass); });
+        steps.step(116, showBusy);
 
         const std::string input = path.toStdString();
         SaveOption save = SaveOption::None;
@@ -231,8 +233,15 @@ void FileListCommands::PushButton2_Click()
         });
 
         if (steps.blockTest(132, [&] { return !path.isEmpty(); })) {
-            steps.step(134, [&] { pointer.setShape(WindowPointer::Hourglass); });
+            steps.step(134, showBusy);
             steps.step(136, [&] {
+                current.setPercent(0);
+                if (out.empty()) {
+                    // Only a store edited by hand selects neither save button.
+                    throw Failure(
+                        u"No output file for %1: choose \"Save results to this "
+                        u"folder:\" or \"Save results in folder of original file\"."_s.arg(path));
+                }
                 // Read once as the file starts, so one output never mixes two settings.
                 SwapOptions options;
                 if (std::optional<std::string> chosen = m_inputs.delimiter())
@@ -242,7 +251,6 @@ void FileListCommands::PushButton2_Click()
                 if (options.mode == SwapMode::Pairs)
                     options.pairs = m_inputs.pairs();
                 options.seed = run.seedFor(i - 1);
-                current.setPercent(0);
                 run.swapFile(input, out, options);
                 if (!run.wasAbandoned())
                     current.setPercent(0);
@@ -252,7 +260,7 @@ void FileListCommands::PushButton2_Click()
                 return;
         }
     }
-    steps.step(140, [&] { pointer.setShape(WindowPointer::Default); });
+    steps.step(140, [&] { busy.reset(); });
     steps.step(142, [&] { overall.setPercent(0); });
     steps.step(144, [&] { overall.setText(ProgressBar::idleText()); });
     steps.step(146, [&] { m_context.showMessage(u"Done."_s); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filelist/BatchRun.h"
+
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -28,9 +30,10 @@ class FileListCommands final : public QObject
     Q_DISABLE_COPY_MOVE(FileListCommands)
 
 public:
-    // Commands on controls; a run reads its options and pairs from inputs as each file starts.
+    // Commands on controls; a run reads its options and pairs from inputs as each file starts
+    // and swaps each file with swap (ExchangeColumns when empty).
     FileListCommands(const CommandContext &context, FileListControls controls, RunInputs &inputs,
-                     QObject *parent = nullptr);
+                     SwapFileFunction swap = {}, QObject *parent = nullptr);
     ~FileListCommands() override;
 
     // Appends one row holding path at the end of the input file list.
@@ -47,8 +50,11 @@ public:
     void ListView1_MouseUp();
     void ListView1_MouseMove(const QPoint &position);
 
-    // Closing the window during a run: stops the file being swapped without keeping its output.
+    // Closing the window during a run: stops the file being swapped without keeping its output,
+    // waiting for it at most BatchRunThread::StopWaitMs.
     void stopRun();
+    // True when a file being swapped did not stop in time (see BatchRunThread::isStuck()).
+    bool isStuck() const;
 
 private:
     const CommandContext &m_context;

@@ -61,8 +61,8 @@ void Form2::createControls()
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, PushButton2);
     setTabOrder(PushButton2, PushButton1);
-    // Enter in a box must not press a button on its own: only a click adds or closes.
-    PushButton2->setAutoDefault(false);
+    // Enter adds the pair typed, wherever the focus is; Escape closes the dialog.
+    PushButton2->setDefault(true);
     PushButton1->setAutoDefault(false);
 
     connect(PushButton2, &QPushButton::clicked, this, &Form2::PushButton2_Click);

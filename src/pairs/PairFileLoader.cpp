@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -41,9 +42,13 @@ struct PairFileLoader::Load
     bool finished = false;
     bool appendQueued = false;
     bool cancelled = false;
+    // Every row is in the list; set on the window's thread.
+    bool complete = false;
+    std::condition_variable readerEnded;
+    bool readerDone = false;
 };
 
-PairFileLoader::PairFileLoader(QObject *window) : QObject(window)
+PairFileLoader::PairFileLoader(QObject *parent) : QObject(parent)
 {
     setObjectName(u"PairFileLoader"_s);
 }
@@ -61,6 +66,16 @@ PairFileLoader::~PairFileLoader()
 bool PairFileLoader::isLoading() const
 {
     return m_load != nullptr;
+}
+
+bool PairFileLoader::isAppending() const
+{
+    return m_load && !m_load->complete;
+}
+
+bool PairFileLoader::isStuck() const
+{
+    return m_stuck;
 }
 
 namespace {
@@ -102,9 +117,10 @@ std::size_t PairFileLoader::loadPairFile(const QString &path, ReportListView &li
     load->list = &list;
     m_load = load;
 
-    // Called with the lock held: runs appendPending once on the window's thread.
+    // Called with the lock held: runs appendPending once on the window's thread. Once the load
+    // is cancelled the window may be gone, so nothing is queued to it any more.
     const auto queueAppend = [this, load] {
-        if (load->appendQueued)
+        if (load->appendQueued || load->cancelled)
             return;
         load->appendQueued = true;
         QMetaObject::invokeMethod(this, &PairFileLoader::appendPending, Qt::QueuedConnection);
@@ -134,16 +150,27 @@ std::size_t PairFileLoader::loadPairFile(const QString &path, ReportListView &li
         load->failure = failure;
         load->finished = true;
         queueAppend();
+        load->readerDone = true;
+        load->readerEnded.notify_all();
     });
 
     // Ends early only when the application quits: the reader is stopped, the rows read stay.
     load->loop.exec();
+    bool readerDone = false;
     {
-        const std::lock_guard lock(load->mutex);
+        std::unique_lock lock(load->mutex);
         load->cancelled = true;
         load->roomToRead.notify_all();
+        readerDone = load->readerEnded.wait_for(lock, std::chrono::milliseconds(StopWaitMs),
+                                                [&] { return load->readerDone; });
     }
-    reader.join();
+    if (readerDone) {
+        reader.join();
+    } else {
+        // The reader holds only the shared load, so it may finish after this object is gone.
+        m_stuck = true;
+        reader.detach();
+    }
     m_load.reset();
 
     if (load->failure)
@@ -179,8 +206,11 @@ void PairFileLoader::appendPending()
         const int row = load->list->appendRow(QString::fromStdString(pair.x));
         load->list->setSubItem(row, QString::fromStdString(pair.y));
     }
-    if (done)
+    if (done) {
+        load->complete = true;
         load->loop.quit();
+        Q_EMIT appended();
+    }
 }
 
 } // namespace quorvel

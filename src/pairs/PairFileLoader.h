@@ -10,17 +10,19 @@ namespace quorvel {
 
 class ReportListView;
 
-// What the pair-list commands keep on the main window: the pair file being loaded. A file is
-// read on a worker thread and its rows are appended on the window's thread in small batches,
-// so a file of a million lines never stops the window from repainting or taking input.
+// Loads pair files into the swap pair list. A file is read on a worker thread and its rows are
+// appended on the window's thread in small batches, so a file of a million lines never stops the
+// window from repainting or taking input.
 class PairFileLoader final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PairFileLoader)
 
 public:
-    // State of a window, owned by window.
-    explicit PairFileLoader(QObject *window);
+    // The most time that ending a load waits for its reader when the window closes.
+    static constexpr int StopWaitMs = 500;
+
+    explicit PairFileLoader(QObject *parent = nullptr);
     ~PairFileLoader() override;
 
     // Appends the pair of every line of the file at path that gives two numbers to list, in the
@@ -31,15 +33,26 @@ public:
 
     // True while loadPairFile is under way.
     bool isLoading() const;
+    // True while the file being loaded still has rows to come: the list is not yet whole.
+    bool isAppending() const;
+
+    // True when a reader did not stop in time as the window closed: it sits in a read that does
+    // not return (a stalled device), and the process must end without waiting for it.
+    bool isStuck() const;
 
     // The most rows appended between two turns of the event loop.
     static constexpr int RowsPerTurn = 2000;
+
+Q_SIGNALS:
+    // The last row of the file being loaded is in the list (or reading it failed).
+    void appended();
 
 private:
     struct Load;
     void appendPending();
 
     std::shared_ptr<Load> m_load;
+    bool m_stuck = false;
 };
 
 } // namespace quorvel

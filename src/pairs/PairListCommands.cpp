@@ -12,7 +12,10 @@
 #include "shell/WindowPointer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -79,14 +82,27 @@ void PairListCommands::storePairList(Procedure &steps)
     });
 }
 
-std::vector<SwapPair> PairListCommands::pairs() const
+std::vector<SwapPair> PairListCommands::pairs()
 {
+    // A file is never swapped with part of a file's pairs: a file that starts while pairs are
+    // still arriving waits for the last of them, the window answering meanwhile.
+    if (m_loader->isAppending()) {
+        QEventLoop waiting;
+        connect(m_loader, &PairFileLoader::appended, &waiting, &QEventLoop::quit);
+        if (m_loader->isAppending())
+            waiting.exec();
+    }
     const ReportListView &list = m_controls.ListView2;
     std::vector<SwapPair> pairs;
     pairs.reserve(std::size_t(list.rowCount()));
     for (int row = 0; row < list.rowCount(); ++row)
         pairs.push_back({list.rowText(row).toStdString(), list.subItem(row).toStdString()});
     return pairs;
+}
+
+bool PairListCommands::isStuck() const
+{
+    return m_loader->isStuck();
 }
 
 void PairListCommands::PushButton4_Click()
@@ -117,32 +133,28 @@ void PairListCommands::PushButton5_Click()
     if (m_loader->isLoading())
         return;
     Procedure steps = m_context.procedure(u"PushButton5_Click");
-    QString fileName;
-    steps.step(100, [&] { fileName.clear(); });
-    // 102-106: the dialog's settings, its title and its filter, fixed by LoadTitle and LoadFilter.
+    QStringList files;
+    // 100-106: the dialog's settings, its title and its filter, fixed by LoadTitle and LoadFilter.
     steps.step(108, [&] {
-        fileName = m_context.dialogs.openFiles(&m_context.window, LoadTitle, LoadFilter);
+        files = m_context.dialogs.openFiles(&m_context.window, LoadTitle, LoadFilter);
     });
-    if (steps.lineTest(110, [&] { return fileName.isEmpty(); }))
+    if (steps.lineTest(110, [&] { return files.isEmpty(); }))
         return;
-    QStringList parts;
-    steps.step(112, [&] { parts = fileName.split(QChar(u'\0')); });
-    steps.step(114, [&] { m_context.pointer.setShape(WindowPointer::Hourglass); });
-    if (steps.blockTest(116, [&] { return parts.size() == 1; })) {
-        QString path;
-        steps.step(118, [&] { path = parts.front(); });
-        steps.step(120, [&] { loadSwapLinesFromFile(path); });
-    } else if (steps.blockTest(122, [&] { return parts.size() >= 2; })) {
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            QString path;
-            steps.step(130, [&] { path = parts.front() + QDir::separator() + parts.at(i); });
+    std::optional<WindowPointer::Busy> busy;
+    steps.step(114, [&] { busy.emplace(m_context.pointer); });
+    // Each chosen file keeps its full path, also when the files lie in several folders.
+    if (steps.blockTest(116, [&] { return files.size() == 1; })) {
+        steps.step(120, [&] { loadSwapLinesFromFile(files.front()); });
+    } else {
+        for (const QString &file : std::as_const(files)) {
+            QString path = file;
             steps.step(132, [&] {
                 path = QString::fromStdString(CollapseBackslashes(path.toStdString()));
             });
             steps.step(134, [&] { loadSwapLinesFromFile(path); });
         }
     }
-    steps.step(138, [&] { m_context.pointer.setShape(WindowPointer::Default); });
+    steps.step(138, [&] { busy.reset(); });
 }
 
 void PairListCommands::loadSwapLinesFromFile(const QString &path)

@@ -37,8 +37,13 @@ public:
     // Shutdown: stores the list under "Swap Lines" (labels 100 to 108).
     void storePairList(Procedure &steps);
 
-    // The pairs, in list order, for a file that starts now.
-    std::vector<SwapPair> pairs() const;
+    // The whole list, in list order, for a file that starts now; while a pair file is still
+    // being appended, waits for its last row first (events are handled meanwhile).
+    std::vector<SwapPair> pairs();
+
+    // True when a pair file's reader did not stop as the window closed (see
+    // PairFileLoader::isStuck()).
+    bool isStuck() const;
 
     void PushButton4_Click(); // "Clear List"
     void PushButton5_Click(); // "Load Numbers From File"

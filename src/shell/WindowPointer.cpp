@@ -23,6 +23,20 @@ void WindowPointer::setCustomImage(const QCursor &image)
     apply();
 }
 
+WindowPointer::Busy::Busy(WindowPointer &pointer) : m_pointer(pointer)
+{
+    ++m_pointer.m_busyCommands;
+    m_pointer.setShape(Hourglass);
+}
+
+WindowPointer::Busy::~Busy()
+{
+    if (--m_pointer.m_busyCommands == 0)
+        m_pointer.setShape(Default);
+    else
+        m_pointer.setShape(Hourglass);
+}
+
 void WindowPointer::apply()
 {
     if (m_shape == Hourglass)

@@ -31,11 +31,25 @@ public:
     // Makes image the window's own pointer image, used by shape 99.
     void setCustomImage(const QCursor &image);
 
+    // Shows the hourglass for as long as it lives. Long commands may overlap (a pair file still
+    // loading when a run starts): the arrow returns only when the last of them has ended.
+    class Busy final
+    {
+    public:
+        explicit Busy(WindowPointer &pointer);
+        ~Busy();
+        Q_DISABLE_COPY_MOVE(Busy)
+
+    private:
+        WindowPointer &m_pointer;
+    };
+
 private:
     void apply();
 
     QWidget &m_window;
     int m_shape = Default;
+    int m_busyCommands = 0;
     std::optional<QCursor> m_customImage;
 };
 

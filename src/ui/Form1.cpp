@@ -130,8 +130,9 @@ void Form1::createCommands(SettingsStore &settings)
                        *Option9, *Option8, *Text2, *Frame6});
     m_pairs = new PairListCommands(m_context, settings, PairListControls{*ListView2}, this);
     m_inputs = std::make_unique<Inputs>(*m_options, *m_pairs);
-    m_fileList = new FileListCommands(
-        m_context, FileListControls{*ListView1, *ProgressBar1, *ProgressBar2}, *m_inputs, this);
+    m_fileList =
+        new FileListCommands(m_context, FileListControls{*ListView1, *ProgressBar1, *ProgressBar2},
+                             *m_inputs, m_environment.swapFile, this);
     m_folders =
         std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2}, *m_fileList);
     m_samples =
@@ -203,6 +204,11 @@ void Form1::AppendFileEntry(const QString &path)
     m_fileList->AppendFileEntry(path);
 }
 
+bool Form1::hasUnfinishedWork() const
+{
+    return m_fileList->isStuck() || m_pairs->isStuck();
+}
+
 void Form1::Form_Load()
 {
     Procedure steps = m_context.procedure(u"Form_Load");
@@ -240,9 +246,13 @@ void Form1::Form_QueryUnload()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    event->accept();
+    // The close box, a signal and the session's end may all ask; the shutdown runs once.
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
     m_fileList->stopRun();
     Form_QueryUnload();
-    event->accept();
     Q_EMIT unloaded();
 }
 

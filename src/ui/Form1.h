@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/BatchRun.h"
 #include "shell/CommandContext.h"
 #include "shell/WindowPointer.h"
 
@@ -37,8 +38,9 @@ public:
     // What the window takes from its surroundings.
     struct Environment
     {
-        QString programFolder; // holds HAND-M.CUR, drag.ico, x/o.cjs and Samples
-        QString homePage;      // opened on one start in a hundred; empty opens nothing
+        QString programFolder;          // holds HAND-M.CUR, drag.ico, x/o.cjs and Samples
+        QString homePage;               // opened on one start in a hundred; empty opens nothing
+        SwapFileFunction swapFile = {}; // swaps one file of a run; empty: ExchangeColumns
     };
 
     // The window as designed; Form_Load() then restores the user's choices.
@@ -60,6 +62,10 @@ public:
 
     // Appends one row holding path at the end of the input file list.
     void AppendFileEntry(const QString &path);
+
+    // True when, as the window closed, a file being swapped or a pair file being read did not
+    // stop in time (a read from a stalled device): the process must end without waiting for it.
+    bool hasUnfinishedWork() const;
 
 Q_SIGNALS:
     // The window was closed and its shutdown has run; the process should end.
@@ -106,6 +112,7 @@ private:
     Environment m_environment;
     WindowPointer m_pointer;
     CommandContext m_context;
+    bool m_unloaded = false;
 
     // The controls, under their design names.
     ReportListView *ListView1 = nullptr;
