@@ -105,9 +105,12 @@ std::optional<QString> SettingsStore::keepDamagedCopy() const
             section = QUrl::fromPercentEncoding(line.mid(1, line.indexOf(']') - 1).trimmed());
             continue;
         }
+        // A line that is no "key=value" loses whatever it was meant to hold.
         const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
+        if (equals <= 0) {
+            sound = false;
             continue;
+        }
         QString key = QUrl::fromPercentEncoding(line.left(equals).trimmed());
         if (!section.isEmpty() && section != u"General"_s)
             key = section + u'/' + key;

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 using namespace quorvel;
 using namespace Qt::StringLiterals;
 
@@ -66,7 +71,7 @@ QDebug operator<<(QDebug debug, const Seen &seen)
 // Calls during(k) once each file k (1-based) is on the worker, from the window's event loop.
 void whileEachFileRuns(FileListWindow &window, std::function<void(int)> during)
 {
-    auto *count = new int(0);
+    auto count = std::make_shared<int>(0);
     QObject::connect(window.bar("ProgressBar1"), &QProgressBar::valueChanged, &window.form,
                      [count, during](int value) {
                          if (value == 0)
@@ -76,6 +81,84 @@ void whileEachFileRuns(FileListWindow &window, std::function<void(int)> during)
                          // run waits for that file.
                          QTimer::singleShot(0, [during, file] { during(file); });
                      });
+}
+
+// Holds each file the batch run hands to the worker until the test opens it, then swaps it as the
+// program does. A file that heeds the cancel flag ends as soon as the run is stopped; one that
+// does not stands for a read from a stalled device.
+class Gate
+{
+public:
+    explicit Gate(bool heedsCancel) : m_heedsCancel(heedsCancel) {}
+
+    SwapFileFunction swapFile()
+    {
+        return [this](const std::string &input, const std::string &output,
+                      const SwapOptions &options, const SwapHooks &hooks) {
+            {
+                std::unique_lock lock(m_mutex);
+                ++m_entered;
+                // The cancel flag wakes nobody: look at it now and then, as a swap does.
+                while (!m_open && !(m_heedsCancel && hooks.cancel && hooks.cancel->load()))
+                    m_changed.wait_for(lock, std::chrono::milliseconds(2));
+            }
+            try {
+                ExchangeColumns(input, output, options, hooks);
+            } catch (...) {
+                leave();
+                throw;
+            }
+            leave();
+        };
+    }
+
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+    int entered()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+    int left()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_left;
+    }
+
+private:
+    void leave()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_left;
+    }
+
+    const bool m_heedsCancel;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_entered = 0;
+    int m_left = 0;
+};
+
+// Calls action once, from the window's event loop, when the worker has entered the gate count
+// times.
+void whenGateEntered(FileListWindow &window, Gate &gate, int count, std::function<void()> action)
+{
+    auto *poll = new QTimer(&window.form);
+    QObject::connect(poll, &QTimer::timeout, &window.form, [poll, &gate, count, action] {
+        if (gate.entered() < count)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(1);
 }
 
 } // namespace
@@ -96,7 +179,10 @@ private Q_SLOTS:
     void listedInputsAreNeverReplaced_data();
     void listedInputsAreNeverReplaced();
     void eventsDuringTheRun();
+    void closingDuringTheRunKeepsNoPartialOutput_data();
     void closingDuringTheRunKeepsNoPartialOutput();
+    void pairFileLoadedDuringTheRunAppliesFromTheNextFile();
+    void noSaveOptionRefusesTheFileClearly();
 };
 
 void BatchRunTest::refusals_data()
@@ -408,44 +494,110 @@ void BatchRunTest::eventsDuringTheRun()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"late_Swap.txt"_s)));
 }
 
+void BatchRunTest::closingDuringTheRunKeepsNoPartialOutput_data()
+{
+    QTest::addColumn<bool>("heedsCancel");
+    QTest::newRow("the file stops when asked") << true;
+    // The close must not wait for it: the process ends without it, all it keeps stored.
+    QTest::newRow("the file is stuck in a read") << false;
+}
+
 void BatchRunTest::closingDuringTheRunKeepsNoPartialOutput()
 {
+    QFETCH(bool, heedsCancel);
     QTemporaryDir dir;
-    const QString input = dir.filePath(u"in/big.txt"_s);
-    {
-        QDir().mkpath(dir.filePath(u"in"_s));
-        QFile file(input);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block = QByteArray("1 2 3 4 5 6 7 8 9 10\n").repeated(50000);
-        for (int i = 0; i < 64; ++i) // about 64 MB: far more than one progress step
-            file.write(block);
-    }
+    const QString input = dir.filePath(u"in/a.txt"_s);
+    write(input, "1 2 3 4 5\n6 7 8 9 10\n");
     const QString out = dir.filePath(u"out"_s);
     QDir().mkpath(out);
-    FileListWindow window;
-    window.option("Option3")->setValue(true);
+    Gate gate(heedsCancel);
+    FileListWindow window(FileListWindow::cursorFolder(), gate.swapFile());
+    swapFirstTwo(window);
     window.option("Option9")->setValue(true);
     window.text("Text2")->assign(out);
-    window.pairs()->appendRow(u"4"_s);
-    window.pairs()->setSubItem(0, u"5"_s);
     window.setRows({input, input});
     QSignalSpy unloaded(&window.form, &Form1::unloaded);
-    bool closed = false;
-    QObject::connect(window.bar("ProgressBar2"), &QProgressBar::valueChanged, &window.form,
-                     [&](int value) {
-                         if (value > 0 && !closed) {
-                             closed = true;
-                             window.form.close();
-                         }
-                     });
+    bool closeReturned = false;
+    int enteredWhenClosed = -1;
+    whenGateEntered(window, gate, 1, [&] {
+        window.form.close();
+        closeReturned = true;
+        enteredWhenClosed = gate.entered();
+    });
     window.click("PushButton2");
 
-    QVERIFY(closed);
+    QVERIFY(closeReturned);
     QCOMPARE(unloaded.size(), 1);
-    QCOMPARE(filesIn(out), QStringList());
+    // The close did not wait for the gate, and the run did not go on to the second file.
+    QCOMPARE(enteredWhenClosed, 1);
+    QCOMPARE(gate.entered(), 1);
+    QCOMPARE(window.form.hasUnfinishedWork(), !heedsCancel);
+    QCOMPARE(window.settings.readText(u"Swap Lines"_s), u"1||MySeparator12||2||MySeparator23||"_s);
     QVERIFY(window.dialogs.shown().isEmpty()); // no report, no "Done."
-    QCOMPARE(window.settings.readText(u"Swap Lines"_s).isEmpty(), false);
     QCOMPARE(window.bar("ProgressBar1")->percent(), 50.0);
+
+    // Once the stuck read returns, the file finds the run stopped and keeps nothing.
+    gate.open();
+    QTRY_COMPARE(gate.left(), 1);
+    QCOMPARE(filesIn(out), QStringList());
+}
+
+void BatchRunTest::pairFileLoadedDuringTheRunAppliesFromTheNextFile()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"1.txt"_s);
+    const QString second = dir.filePath(u"2.txt"_s);
+    write(first, "a b c");
+    write(second, "a b c");
+    const QString pairs = dir.filePath(u"pairs.txt"_s);
+    write(pairs, QByteArray("2 with 3\n").repeated(5001));
+    Gate gate(true);
+    FileListWindow window(FileListWindow::cursorFolder(), gate.swapFile());
+    swapFirstTwo(window);
+    window.option("Option8")->setValue(true);
+    window.text("Text2")->assign(dir.path());
+    window.setRows({first, second});
+    // While the first file waits at the gate, a pair file is loaded; the gate opens after it.
+    whenGateEntered(window, gate, 1, [&] {
+        window.dialogs.answerOpenFiles({pairs});
+        window.click("PushButton5");
+        gate.open();
+    });
+    window.click("PushButton2");
+
+    QCOMPARE(window.dialogs.messages(), QStringList{Done});
+    QCOMPARE(window.pairs()->rowCount(), 5002);
+    // The first file started with the one pair; the second with all of them: 1:2, then an odd
+    // count of 2:3.
+    QCOMPARE(readAll(dir.filePath(u"1_Swap.txt"_s)), "b a c"_ba);
+    QCOMPARE(readAll(dir.filePath(u"2_Swap.txt"_s)), "b c a"_ba);
+}
+
+void BatchRunTest::noSaveOptionRefusesTheFileClearly()
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(u"a.txt"_s);
+    write(input, "a b");
+    // Only a store edited by hand selects neither save button.
+    FileListWindow window;
+    swapFirstTwo(window);
+    window.option("Option9")->setValue(false);
+    window.option("Option8")->setValue(false);
+    window.text("Text2")->assign(dir.path());
+    window.setRows({input});
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    window.click("PushButton2");
+    QVERIFY(QDir::setCurrent(workingFolder));
+
+    const QStringList messages = window.dialogs.messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.front().startsWith(u"No output file for "_s + input),
+             qPrintable(messages.front()));
+    QVERIFY(messages.front().contains(RunLocation + u"136"_s));
+    QCOMPARE(messages.back(), Done);
+    QCOMPARE(filesIn(dir.path()), QStringList{u"a.txt"_s}); // no hidden temporary file
+    QCOMPARE(window.bar("ProgressBar2")->percent(), 0.0);
 }
 
 QTEST_MAIN(BatchRunTest)

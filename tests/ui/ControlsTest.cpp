@@ -6,12 +6,20 @@
 #include "shell/CursorFile.h"
 #include "shell/Dialogs.h"
 #include "shell/Failure.h"
+#include "shell/QtDialogs.h"
 #include "shell/WindowPointer.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace quorvel;
 using namespace Qt::StringLiterals;
@@ -43,6 +51,7 @@ private Q_SLOTS:
     void openFilesResult();
     void openFilesResultOverflow_data();
     void openFilesResultOverflow();
+    void realFileDialogKeepsTheFoldersOfTypedNames();
     void nameFilters_data();
     void nameFilters();
 };
@@ -383,6 +392,50 @@ void ControlsTest::openFilesResultOverflow()
         QCOMPARE(checkOpenFilesResult(paths), paths);
     else
         QVERIFY_THROWS_EXCEPTION(FileDialogOverflow, checkOpenFilesResult(paths));
+}
+
+void ControlsTest::realFileDialogKeepsTheFoldersOfTypedNames()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(u"sub"_s));
+    for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"sub/b.txt"_s}) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString names = u"\"a.txt\" \"sub/b.txt\""_s;
+    // Types two names, one of them in a subfolder, into the open dialog as a user types them
+    // (into the focused box of the active dialog), then presses its Open button (Return would go
+    // to a completion list that has popped up). The dialog is closed whatever happens.
+    bool typed = false;
+    QString typedText;
+    QTimer typist;
+    connect(&typist, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || typed)
+            return;
+        typed = true;
+        dialog->setDirectory(folder.path());
+        dialog->activateWindow();
+        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s);
+        QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open || !QTest::qWaitForWindowActive(dialog)) {
+            dialog->reject();
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, names);
+        typedText = name->text();
+        open->click();
+    });
+    typist.start(10);
+    QtDialogs dialogs;
+    const QStringList chosen =
+        dialogs.openFiles(nullptr, u"Add File(s)"_s, u"All Files (*.*)|*.*|"_s);
+    typist.stop();
+
+    QCOMPARE(typedText, names);
+    QCOMPARE(chosen, (QStringList{folder.filePath(u"a.txt"_s), folder.filePath(u"sub/b.txt"_s)}));
 }
 
 void ControlsTest::nameFilters_data()

@@ -43,7 +43,6 @@ private Q_SLOTS:
     void failedStepIsReportedAndTheNextStepRuns();
     void failureInACalledHelperQuotesTheCallingStep();
     void statementWithoutLabelQuotesTheLastLabel();
-    void failedStepKeepsTheOldValue();
     void failedConditionTest_data();
     void failedConditionTest();
     void failuresInLoopAreReportedEachInOrder();
@@ -196,15 +195,6 @@ void ErrorReportTest::statementWithoutLabelQuotesTheLastLabel()
     steps.step([] { throw Failure(u"Overflow"_s); });
     QCOMPARE(dialogs.messages(),
              QStringList{errorReportText(u"Overflow"_s, PushButton2Location, 110)});
-}
-
-void ErrorReportTest::failedStepKeepsTheOldValue()
-{
-    ScriptedDialogs dialogs;
-    Procedure steps(dialogs, nullptr, PushButton2Location);
-    QString folder = u"/old"_s;
-    steps.step(142, [&] { folder = parseColumn(u"no"_s) > 0 ? u"/new"_s : u"/other"_s; });
-    QCOMPARE(folder, u"/old"_s);
 }
 
 void ErrorReportTest::failedConditionTest_data()

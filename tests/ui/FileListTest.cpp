@@ -88,6 +88,9 @@ void FileListTest::addTextFiles_data()
     QTest::newRow("several in the root folder")
         << QStringList() << QStringList{u"/a.txt"_s, u"/b.txt"_s}
         << QStringList{u"/a.txt"_s, u"/b.txt"_s};
+    QTest::newRow("files of several folders keep their own folders")
+        << QStringList() << QStringList{u"/data/a.txt"_s, u"/data/sub/b.txt"_s, u"/other/c.txt"_s}
+        << QStringList{u"/data/a.txt"_s, u"/data/sub/b.txt"_s, u"/other/c.txt"_s};
     QTest::newRow("same file again")
         << QStringList{u"/data/a.txt"_s} << QStringList{u"/data/a.txt"_s}
         << QStringList{u"/data/a.txt"_s, u"/data/a.txt"_s};

@@ -24,8 +24,9 @@ public:
     // The folder of the program's own files: our pointer images.
     static QString cursorFolder() { return QStringLiteral(QUORVEL_RESOURCES_DIR "/cursors"); }
 
-    explicit FileListWindow(const QString &programFolder = cursorFolder())
-        : form(dialogs, settings, {programFolder, {}})
+    explicit FileListWindow(const QString &programFolder = cursorFolder(),
+                            quorvel::SwapFileFunction swapFile = {})
+        : form(dialogs, settings, {programFolder, {}, std::move(swapFile)})
     {
         config.clear();
         form.Form_Load();

@@ -163,6 +163,7 @@ private Q_SLOTS:
     void badStoredOptionIsReportedAtItsStep_data();
     void badStoredOptionIsReportedAtItsStep();
     void damagedSettingsFileIsReadAsFarAsItGoes();
+    void failedStepLeavesTheValueItWasComputing();
     void unusableSettingsStoreIsReportedAndTheWindowWorks_data();
     void unusableSettingsStoreIsReportedAndTheWindowWorks();
     void outputFolderBoxFollowsOption9_data();
@@ -609,6 +610,28 @@ void Form1Test::damagedSettingsFileIsReadAsFarAsItGoes()
     QCOMPARE(storedTrue(SaveGroup), QStringList{u"Option8"_s});
     QCOMPARE(stored(u"Option5"_s), u"True"_s);
     QCOMPARE(dialogs.messages().size(), 1);
+}
+
+void Form1Test::failedStepLeavesTheValueItWasComputing()
+{
+    // Without a desktop folder the default of "Output Folder" cannot be worked out: the step is
+    // reported and the box keeps the text it had, even though the setting holds a folder.
+    writeFile(m_config.settingsFile(), "[Quorvel]\nOutput%20Folder=/srv/out/\n");
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir gone;
+    const QString missing = gone.filePath(u"missing"_s);
+    qputenv("HOME", QFile::encodeName(missing));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(missing));
+    ScriptedDialogs dialogs;
+    SettingsStore settings;
+    auto form = start(dialogs, settings);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    QCOMPARE(reportedPlaces(dialogs), QStringList{place(u"Form_Load"_s, 176)});
+    QCOMPARE(child<TextBox>(*form, u"Text2"_s)->text(), QString());
+    QCOMPARE(stored(u"Output Folder"_s), u"/srv/out/"_s);
 }
 
 void Form1Test::unusableSettingsStoreIsReportedAndTheWindowWorks_data()

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void readFailureIsReportedAndNextFileLoads();
     void largeFileLoadsWhileWindowResponds();
     void loadedPairsDriveThePairModeRun();
+    void runPressedDuringALoadUsesTheWholeList();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -157,6 +158,9 @@ void PairFileTest::severalFiles_data()
         << QStringList{u"b.txt"_s, u"a.txt"_s} << b + a << QStringList();
     QTest::newRow("same file twice")
         << QStringList{u"a.txt"_s, u"a.txt"_s} << a + a << QStringList();
+    // The dialog returns files of several folders when their names are typed with folders.
+    QTest::newRow("files of two folders keep their folders")
+        << QStringList{u"sub/b.txt"_s, u"a.txt"_s} << b + a << QStringList();
     QTest::newRow("typed name that does not exist")
         << QStringList{u"missing.txt"_s} << Rows() << QStringList{FileNotFound};
     QTest::newRow("missing file, then the next loads")
@@ -174,6 +178,10 @@ void PairFileTest::severalFiles()
     write(u"a.txt"_s, "1 with 2\r\n3 with 4\r\n");
     write(u"b.txt"_s, "50 with 60");
     write(u"c.txt"_s, "no pair here\n");
+    QVERIFY(QDir(m_files.path()).mkpath(u"sub"_s));
+    write(u"sub/b.txt"_s, "50 with 60");
+    // A file of the first folder's name beside it would be taken for the chosen one.
+    write(u"sub/a.txt"_s, "7 with 8");
     QStringList paths;
     for (const QString &name : names)
         paths += m_files.filePath(name);
@@ -285,6 +293,50 @@ void PairFileTest::loadedPairsDriveThePairModeRun()
     QVERIFY(result.open(QIODevice::ReadOnly));
     // 1<->3 then 2<->3: "a b c d" -> "c b a d" -> "c a b d"; the empty lines stay.
     QCOMPARE(result.readAll(), "c a b d\r\nz x y\r\n\r\n3 1 2\r\n"_ba);
+}
+
+void PairFileTest::runPressedDuringALoadUsesTheWholeList()
+{
+    // An even count of "3 with 4" cancels out; only the whole list ends with "1 with 2".
+    constexpr int Lines = 400000;
+    const QString pairs =
+        write(u"pairs.txt"_s, QByteArray("3 with 4\n").repeated(Lines) + "1 with 2\n");
+    const QString input = write(u"input.txt"_s, "a b c d\nw x y z");
+    m_window->form.findChild<OptionButton *>(u"Option1"_s)->setValue(true);
+    m_window->form.findChild<OptionButton *>(u"Option2"_s)->setValue(true);
+    m_window->form.findChild<OptionButton *>(u"Option8"_s)->setValue(true);
+    m_window->form.findChild<TextBox *>(u"Text2"_s)->assign(m_files.path());
+    m_window->form.AppendFileEntry(input);
+
+    int rowsWhenPressed = -1;
+    bool busyWhileWaiting = true;
+    QTimer press;
+    press.setInterval(0);
+    connect(&press, &QTimer::timeout, this, [&] {
+        const int rows = m_window->pairList().rowCount();
+        if (rowsWhenPressed < 0 && rows >= 2000) {
+            rowsWhenPressed = rows;
+            QTimer::singleShot(0, this, [&] {
+                QTest::mouseClick(m_window->form.findChild<PushButton *>(u"PushButton2"_s),
+                                  Qt::LeftButton);
+            });
+        } else if (rowsWhenPressed >= 0 && rows < Lines + 1 &&
+                   m_window->form.mousePointer() != WindowPointer::Hourglass) {
+            busyWhileWaiting = false;
+        }
+    });
+    press.start();
+    m_window->load({pairs});
+    press.stop();
+
+    QVERIFY(rowsWhenPressed > 0 && rowsWhenPressed < Lines);
+    QVERIFY(busyWhileWaiting);
+    QCOMPARE(m_window->pairList().rowCount(), Lines + 1);
+    QCOMPARE(m_window->dialogs.messages(), QStringList{u"Done."_s});
+    QFile result(m_files.filePath(u"input_Swap.txt"_s));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), "b a c d\r\nx w y z"_ba);
+    QCOMPARE(m_window->form.mousePointer(), WindowPointer::Default);
 }
 
 QTEST_MAIN(PairFileTest)

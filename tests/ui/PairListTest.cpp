@@ -96,6 +96,7 @@ private Q_SLOTS:
     void addAcceptsOnlyNumbers_data();
     void addAcceptsOnlyNumbers();
     void addKeepsDialogOpenForMorePairs();
+    void keyboardAddsWithEnterAndClosesWithEscape();
     void closingDiscardsTypedText_data();
     void closingDiscardsTypedText();
     void dialogLayout();
@@ -192,6 +193,27 @@ void PairListTest::addKeepsDialogOpenForMorePairs()
     });
     QVERIFY(opened);
     QCOMPARE(m_window->rows(), (Rows{{u"3"_s, u"5"_s}, {u"3"_s, u"5"_s}, {u"12"_s, u"1"_s}}));
+    QCOMPARE(m_window->dialogs.messages(), QStringList());
+}
+
+void PairListTest::keyboardAddsWithEnterAndClosesWithEscape()
+{
+    bool closedByEscape = false;
+    QVERIFY(m_window->withForm2([&](Form2 &dialog) {
+        // Enter in either box adds the pair typed, as the Add button would.
+        type(dialog, u"3"_s, u"5"_s);
+        QTest::keyClick(&box(dialog, u"Text2"_s), Qt::Key_Return);
+        QCOMPARE(box(dialog, u"Text1"_s).text(), QString());
+        QTest::keyClicks(&box(dialog, u"Text1"_s), u"7"_s);
+        QTest::keyClick(&box(dialog, u"Text1"_s), Qt::Key_Tab);
+        QTest::keyClicks(&box(dialog, u"Text2"_s), u"9"_s);
+        QTest::keyClick(&box(dialog, u"Text2"_s), Qt::Key_Enter);
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(&box(dialog, u"Text1"_s), Qt::Key_Escape);
+        closedByEscape = !dialog.isVisible();
+    }));
+    QVERIFY(closedByEscape);
+    QCOMPARE(m_window->rows(), (Rows{{u"3"_s, u"5"_s}, {u"7"_s, u"9"_s}}));
     QCOMPARE(m_window->dialogs.messages(), QStringList());
 }
 

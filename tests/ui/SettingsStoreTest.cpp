@@ -3,6 +3,8 @@
 #include "shell/Failure.h"
 #include "shell/SettingsStore.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -52,6 +54,10 @@ private Q_SLOTS:
     void unwritableFolderFailsEveryWrite();
     void unreadableFileFailsTheFirstReadOnly();
     void damagedFileIsReadAsFarAsItGoesAndRewritten();
+    void longValuesLiveInAFileOfTheirOwn();
+    void longValueOfAnOlderStoreMovesOutOfTheIniFile();
+    void damagedFileIsKeptAsADatedCopy_data();
+    void damagedFileIsKeptAsADatedCopy();
 
 private:
     TestConfig m_config;
@@ -247,6 +253,83 @@ void SettingsStoreTest::damagedFileIsReadAsFarAsItGoesAndRewritten()
     QSettings check(path, QSettings::IniFormat);
     check.sync();
     QCOMPARE(check.status(), QSettings::NoError);
+}
+
+void SettingsStoreTest::longValuesLiveInAFileOfTheirOwn()
+{
+    SettingsStore store;
+    const QString pairs = u"1||MySeparator12||2||MySeparator23||"_s.repeated(4000);
+    QVERIFY(pairs.size() > SettingsStore::LongValueLength);
+    store.writeText(u"Swap Lines"_s, pairs);
+    store.writeBoolean(u"Option2"_s, true);
+    QCOMPARE(SettingsStore().readText(u"Swap Lines"_s), pairs);
+    QVERIFY(fileBytes(store.filePath()).size() < 1000);
+
+    // Writing a small value leaves the long one's file alone.
+    const QString longFile =
+        QDir(store.longValueFolder()).filePath(QString::fromLatin1("Swap%20Lines"));
+    QFile old(longFile);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+    QVERIFY(old.setFileTime(past, QFileDevice::FileModificationTime));
+    old.close();
+    store.writeBoolean(u"Option4"_s, false);
+    store.writeText(u"Text1"_s, u";"_s);
+    QCOMPARE(QFileInfo(longFile).lastModified(), past);
+    QCOMPARE(SettingsStore().readText(u"Text1"_s), u";"_s);
+
+    // A value that is short again goes back into the INI file, and the long file goes.
+    store.writeText(u"Swap Lines"_s, u"7||MySeparator12||9||MySeparator23||"_s);
+    QVERIFY(!QFile::exists(longFile));
+    const QSettings ini(store.filePath(), QSettings::IniFormat);
+    QCOMPARE(ini.value(u"Quorvel/Swap Lines"_s).toString(),
+             u"7||MySeparator12||9||MySeparator23||"_s);
+    QCOMPARE(SettingsStore().readText(u"Option2"_s), u"True"_s);
+}
+
+void SettingsStoreTest::longValueOfAnOlderStoreMovesOutOfTheIniFile()
+{
+    const QByteArray pairs = QByteArray("3||MySeparator12||4||MySeparator23||").repeated(3000);
+    writeBytes(m_config.settingsFile(), "[Quorvel]\nOption5=True\nSwap%20Lines=" + pairs + "\n");
+    SettingsStore store;
+    QCOMPARE(store.readText(u"Swap Lines"_s), QString::fromLatin1(pairs));
+    store.writeText(u"Swap Lines"_s, QString::fromLatin1(pairs + pairs));
+    QVERIFY(!fileBytes(store.filePath()).contains("MySeparator"));
+    QCOMPARE(SettingsStore().readText(u"Swap Lines"_s), QString::fromLatin1(pairs + pairs));
+    QCOMPARE(SettingsStore().readText(u"Option5"_s), u"True"_s);
+}
+
+void SettingsStoreTest::damagedFileIsKeptAsADatedCopy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound") << "[Quorvel]\nOption1=True\nOutput%20Folder=/srv/x\n"_ba << false;
+    QTest::newRow("quoted value") << "[Quorvel]\nText1=\", \"\nOption2=False\n"_ba << false;
+    QTest::newRow("comments and blank lines")
+        << "; note\n\n[Quorvel]\n# x\nOption1=1\n"_ba << false;
+    QTest::newRow("a stray quote swallows the keys after it")
+        << "[Quorvel]\nOption1=True\nOutput%20Folder=\"/srv/x\nOption2=False\nText1=a\n"_ba << true;
+    QTest::newRow("broken section header") << "[Quorvel\nOption1=True\nOption2=False\n"_ba << true;
+    QTest::newRow("a line without a value") << "[Quorvel]\nOption1=True\nOption2\n"_ba << true;
+}
+
+void SettingsStoreTest::damagedFileIsKeptAsADatedCopy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+    SettingsStore store;
+    QCOMPARE(store.keepDamagedCopy(), std::nullopt); // no file yet
+    writeBytes(store.filePath(), content);
+    const std::optional<QString> copy = store.keepDamagedCopy();
+    QCOMPARE(copy.has_value(), damaged);
+    if (!copy)
+        return;
+    QCOMPARE(QFileInfo(*copy).dir(), QFileInfo(store.filePath()).dir());
+    QVERIFY2(QFileInfo(*copy).fileName().startsWith(u"Quorvel.ini.damaged-"_s +
+                                                    QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(*copy));
+    QCOMPARE(fileBytes(*copy), content);
+    QVERIFY(QFile::remove(*copy));
 }
 
 QTEST_MAIN(SettingsStoreTest)

@@ -21,6 +21,7 @@ QString TestConfig::settingsFile() const
 
 void TestConfig::clear() const
 {
+    QDir(quorvel::SettingsStore().longValueFolder()).removeRecursively();
     const QFileInfo file(settingsFile());
     if (file.isDir())
         QDir(file.filePath()).removeRecursively();
