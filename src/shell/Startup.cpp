@@ -27,6 +27,14 @@ namespace {
 
 constexpr qsizetype AppTitleLength = 40;
 
+// Kept here, not as Qt's application display name: the desktop's window systems append that
+// name to every window title, and the titles must read exactly as given.
+QString &appTitle()
+{
+    static QString title;
+    return title;
+}
+
 void useButtonFace(QWidget &widget, const QColor &face)
 {
     QPalette palette = widget.palette();
@@ -58,12 +66,12 @@ QString shortenAppTitle(const QString &title)
 
 void SetAppTitle()
 {
-    QGuiApplication::setApplicationDisplayName(shortenAppTitle(productTitle()));
+    appTitle() = shortenAppTitle(productTitle());
 }
 
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return appTitle().isNull() ? QCoreApplication::applicationName() : appTitle();
 }
 
 QIcon applicationIcon()

@@ -16,10 +16,12 @@ QString productTitle();
 // at most 40 characters remain. Once no blank is left, the first 40 characters are kept.
 QString shortenAppTitle(const QString &title);
 
-// Sets the application title from the product title.
+// Sets the application title from the product title. Qt's application display name stays unset,
+// so no window title gets it appended.
 void SetAppTitle();
 
-// The title of message boxes that give none of their own.
+// The title of message boxes that give none of their own; the application's name until
+// SetAppTitle() has run.
 QString applicationTitle();
 
 // The application icon of every window.

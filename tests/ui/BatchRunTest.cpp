@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 
+#include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 
 #include <QDir>
@@ -133,7 +134,7 @@ void BatchRunTest::refusals()
     const auto boxes = window.dialogs.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.front().text, message);
-    QCOMPARE(boxes.front().title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(boxes.front().title, applicationTitle());
     QCOMPARE(filesIn(dir.filePath(u"in"_s)), QStringList{u"a.txt"_s});
     // Refused: the bars and the pointer are as they were.
     QCOMPARE(window.bar("ProgressBar1")->percent(), 40.0);

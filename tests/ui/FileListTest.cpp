@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 
+#include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 
 #include <QCursor>
@@ -129,7 +130,7 @@ void FileListTest::tooManyFilesAreRefused()
     const auto boxes = window.dialogs.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.front().text, TooManyFiles);
-    QCOMPARE(boxes.front().title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(boxes.front().title, applicationTitle());
     QCOMPARE(boxes.front().icon, Dialogs::Icon::None);
 }
 

@@ -67,6 +67,8 @@ void StartupProceduresTest::setAppTitleShortensTheProductTitle()
     QCOMPARE(productTitle(), u"Quorvel"_s);
     SetAppTitle();
     QCOMPARE(applicationTitle(), u"Quorvel"_s);
+    // Qt's display name stays unset: the window systems would append it to every window title.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 void StartupProceduresTest::startupDraw_data()
