@@ -64,7 +64,12 @@ int runDesktop(int &argc, char **argv)
         const int waitMs = qEnvironmentVariableIntValue("QUORVEL_EXIT_WHEN_SHOWN", &isNumber);
         closeWhenShown(window, isNumber && waitMs > 0 ? waitMs : 10000);
     }
-    return app.exec();
+    const int status = app.exec();
+    if (window.hasUnfinishedWork()) {
+        std::fprintf(stderr, "quorvel: a folder walk held up in the file system did not stop; "
+                             "the program ends without waiting for it\n");
+    }
+    return status;
 }
 
 } // namespace quorvel

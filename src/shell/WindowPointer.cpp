@@ -23,6 +23,16 @@ void WindowPointer::setCustomImage(const QCursor &image)
     apply();
 }
 
+WindowPointer::Busy::Busy(WindowPointer &pointer) : m_pointer(pointer)
+{
+    m_pointer.setShape(Hourglass);
+}
+
+WindowPointer::Busy::~Busy()
+{
+    m_pointer.setShape(Default);
+}
+
 void WindowPointer::apply()
 {
     if (m_shape == Hourglass)

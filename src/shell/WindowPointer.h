@@ -31,6 +31,19 @@ public:
     // Makes image the window's own pointer image, used by shape 99.
     void setCustomImage(const QCursor &image);
 
+    // The hourglass of a long command: shown while it lives, the arrow after it, also when the
+    // command leaves early.
+    class Busy final
+    {
+    public:
+        explicit Busy(WindowPointer &pointer);
+        ~Busy();
+        Q_DISABLE_COPY_MOVE(Busy)
+
+    private:
+        WindowPointer &m_pointer;
+    };
+
 private:
     void apply();
 

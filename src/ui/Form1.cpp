@@ -56,7 +56,11 @@ Form1::Form1(Dialogs &dialogs, SettingsStore &settings, Environment environment,
     connectPointerFeedback();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // Before any command goes: a scan's end reaches the command that started it.
+    m_folderScan->stop();
+}
 
 void Form1::createControls()
 {
@@ -132,8 +136,9 @@ void Form1::createCommands(SettingsStore &settings)
     m_inputs = std::make_unique<Inputs>(*m_options, *m_pairs);
     m_fileList = new FileListCommands(
         m_context, FileListControls{*ListView1, *ProgressBar1, *ProgressBar2}, *m_inputs, this);
-    m_folders =
-        std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2}, *m_fileList);
+    m_folderScan = new FolderScan(m_context.dialogs, *this, m_environment.collectFolderFiles, this);
+    m_folders = std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2},
+                                                 *m_fileList, *m_folderScan);
     m_samples =
         std::make_unique<SampleCommands>(m_context, settings, SampleControls{*ListView1, *Option7},
                                          [this](const QString &path) { AppendFileEntry(path); });
@@ -203,6 +208,11 @@ void Form1::AppendFileEntry(const QString &path)
     m_fileList->AppendFileEntry(path);
 }
 
+bool Form1::hasUnfinishedWork() const
+{
+    return m_folderScan->hasStuckWorker();
+}
+
 void Form1::Form_Load()
 {
     Procedure steps = m_context.procedure(u"Form_Load");
@@ -241,6 +251,7 @@ void Form1::Form_QueryUnload()
 void Form1::closeEvent(QCloseEvent *event)
 {
     m_fileList->stopRun();
+    m_folderScan->stop();
     Form_QueryUnload();
     event->accept();
     Q_EMIT unloaded();

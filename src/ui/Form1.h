@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/FolderScan.h"
 #include "shell/CommandContext.h"
 #include "shell/WindowPointer.h"
 
@@ -39,6 +40,8 @@ public:
     {
         QString programFolder; // holds HAND-M.CUR, drag.ico, x/o.cjs and Samples
         QString homePage;      // opened on one start in a hundred; empty opens nothing
+        // Finds the files of a folder tree for "Add All File(s) In Folder" and dropped folders.
+        FolderCollector collectFolderFiles = CollectFolderFiles;
     };
 
     // The window as designed; Form_Load() then restores the user's choices.
@@ -60,6 +63,10 @@ public:
 
     // Appends one row holding path at the end of the input file list.
     void AppendFileEntry(const QString &path);
+
+    // True while work that closing the window stopped has not yet ended: a folder walk held up
+    // in the file system (a stalled network mount) is left to end by itself.
+    bool hasUnfinishedWork() const;
 
 Q_SIGNALS:
     // The window was closed and its shutdown has run; the process should end.
@@ -144,6 +151,7 @@ private:
     PairListCommands *m_pairs = nullptr;
     std::unique_ptr<Inputs> m_inputs;
     FileListCommands *m_fileList = nullptr;
+    FolderScan *m_folderScan = nullptr;
     std::unique_ptr<FolderCommands> m_folders;
     std::unique_ptr<SampleCommands> m_samples;
 };

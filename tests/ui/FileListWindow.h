@@ -23,8 +23,10 @@ public:
     // The folder of the program's own files: our pointer images.
     static QString cursorFolder() { return QStringLiteral(QUORVEL_RESOURCES_DIR "/cursors"); }
 
-    explicit FileListWindow(const QString &programFolder = cursorFolder())
-        : form(dialogs, settings, {programFolder, {}})
+    // A window whose folder commands and drops find files with collect.
+    explicit FileListWindow(const QString &programFolder = cursorFolder(),
+                            quorvel::FolderCollector collect = quorvel::CollectFolderFiles)
+        : form(dialogs, settings, {programFolder, {}, std::move(collect)})
     {
         config.clear();
         form.Form_Load();
