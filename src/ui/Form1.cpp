@@ -8,6 +8,7 @@
 #include "controls/TextBox.h"
 #include "controls/Twips.h"
 #include "engine/PathHelpers.h"
+#include "filelist/FileDropCommands.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FolderCommands.h"
 #include "filelist/RunInputs.h"
@@ -139,6 +140,8 @@ void Form1::createCommands(SettingsStore &settings)
     m_folderScan = new FolderScan(m_context.dialogs, *this, m_environment.collectFolderFiles, this);
     m_folders = std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2},
                                                  *m_fileList, *m_folderScan);
+    m_fileDrops =
+        new FileDropCommands(FileDropControls{*ListView1}, *m_fileList, *m_folderScan, this);
     m_samples =
         std::make_unique<SampleCommands>(m_context, settings, SampleControls{*ListView1, *Option7},
                                          [this](const QString &path) { AppendFileEntry(path); });
@@ -158,6 +161,8 @@ void Form1::connectControls()
     connect(PushButton10, &QPushButton::clicked, this, &Form1::PushButton10_Click);
     connect(ListView1, &ReportListView::dblClick, this, &Form1::ListView1_DblClick);
     connect(ListView2, &ReportListView::dblClick, this, &Form1::ListView2_DblClick);
+    connect(ListView1, &ReportListView::oleDragOver, this, &Form1::ListView1_OLEDragOver);
+    connect(ListView1, &ReportListView::oleDragDrop, this, &Form1::ListView1_OLEDragDrop);
 
     // Moving an entry within the input file list; Qt reports the row before the press itself.
     connect(ListView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) {
@@ -251,6 +256,7 @@ void Form1::Form_QueryUnload()
 void Form1::closeEvent(QCloseEvent *event)
 {
     m_fileList->stopRun();
+    m_fileDrops->stopDrops();
     m_folderScan->stop();
     Form_QueryUnload();
     event->accept();
@@ -315,6 +321,17 @@ void Form1::ListView1_DblClick()
 void Form1::ListView2_DblClick()
 {
     m_pairs->ListView2_DblClick();
+}
+
+void Form1::ListView1_OLEDragOver(const QMimeData *data, Qt::DropActions possible,
+                                  Qt::DropAction *effect)
+{
+    m_fileDrops->ListView1_OLEDragOver(data, possible, effect);
+}
+
+void Form1::ListView1_OLEDragDrop(const QMimeData *data)
+{
+    m_fileDrops->ListView1_OLEDragDrop(data);
 }
 
 void Form1::Option1_Click()

@@ -4,6 +4,7 @@
 #include "shell/CommandContext.h"
 #include "shell/WindowPointer.h"
 
+#include <QMimeData>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class QGroupBox;
 namespace quorvel {
 
 class Dialogs;
+class FileDropCommands;
 class FileListCommands;
 class FolderCommands;
 class OptionButton;
@@ -85,6 +87,9 @@ public Q_SLOTS:
     void PushButton10_Click(); // "..."
     void ListView1_DblClick();
     void ListView2_DblClick();
+    void ListView1_OLEDragOver(const QMimeData *data, Qt::DropActions possible,
+                               Qt::DropAction *effect);
+    void ListView1_OLEDragDrop(const QMimeData *data);
 
     void Option1_Click();
     void Option2_Click();
@@ -153,6 +158,7 @@ private:
     FileListCommands *m_fileList = nullptr;
     FolderScan *m_folderScan = nullptr;
     std::unique_ptr<FolderCommands> m_folders;
+    FileDropCommands *m_fileDrops = nullptr;
     std::unique_ptr<SampleCommands> m_samples;
 };
 
