@@ -101,8 +101,11 @@ int runDesktop(int &argc, char **argv)
     const int status = app.exec();
     // A worker inside a read that does not return would keep the process alive for good; all
     // that the program keeps is stored by now.
-    if (window.hasUnfinishedWork())
+    if (window.hasUnfinishedWork()) {
+        std::fprintf(stderr, "quorvel: work held up in the file system did not stop; the program "
+                             "ends without waiting for it\n");
         std::_Exit(endSignal != 0 ? 128 + endSignal : status);
+    }
     if (endSignal != 0) {
         // Ended the way whoever sent the signal expects.
         std::signal(endSignal, SIG_DFL);

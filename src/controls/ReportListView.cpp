@@ -2,6 +2,7 @@
 
 #include "controls/Twips.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -112,6 +113,14 @@ void ReportListView::ensureRowVisible(int row)
     scrollToItem(item(row));
 }
 
+void ReportListView::setAcceptsDrops(bool accepts)
+{
+    // Drags arrive at the viewport; the list itself forwards none.
+    setAcceptDrops(accepts);
+    viewport()->setAcceptDrops(accepts);
+    setDropIndicatorShown(false);
+}
+
 void ReportListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseDoubleClickEvent(event);
@@ -134,6 +143,37 @@ void ReportListView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseMoveEvent(event);
     Q_EMIT mouseMoved(event->position().toPoint(), event->buttons());
+}
+
+// The list's rows are not drop targets of their own: the item view's handling (inserting the
+// dragged items) stays out, and the whole list answers as one.
+void ReportListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    answerDrag(event);
+}
+
+void ReportListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    answerDrag(event);
+}
+
+void ReportListView::dropEvent(QDropEvent *event)
+{
+    if (answerDrag(event))
+        Q_EMIT oleDragDrop(event->mimeData());
+}
+
+bool ReportListView::answerDrag(QDropEvent *event)
+{
+    Qt::DropAction effect = event->proposedAction();
+    Q_EMIT oleDragOver(event->mimeData(), event->possibleActions(), &effect);
+    if (effect == Qt::IgnoreAction || !event->possibleActions().testFlag(effect)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(effect);
+    event->accept();
+    return true;
 }
 
 QTreeWidgetItem *ReportListView::item(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeData>
 #include <QTreeWidget>
 
 namespace quorvel {
@@ -56,6 +57,9 @@ public:
     // Scrolls so that row is visible.
     void ensureRowVisible(int row);
 
+    // Lets things dragged from other programs reach oleDragOver and oleDragDrop (off at first).
+    void setAcceptsDrops(bool accepts);
+
 Q_SIGNALS:
     // A double-click anywhere in the list, on a row or not.
     void dblClick();
@@ -63,15 +67,26 @@ Q_SIGNALS:
     void mousePressed(const QPoint &position, Qt::MouseButton button);
     void mouseReleased(const QPoint &position, Qt::MouseButton button);
     void mouseMoved(const QPoint &position, Qt::MouseButtons buttons);
+    // Something is dragged over the list. effect holds the action the source proposes, one of
+    // possible; a handler may choose another of them, or Qt::IgnoreAction to refuse the drop
+    // (the pointer then says so).
+    void oleDragOver(const QMimeData *data, Qt::DropActions possible, Qt::DropAction *effect);
+    // Something that oleDragOver did not refuse was dropped on the list.
+    void oleDragDrop(const QMimeData *data);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QTreeWidgetItem *item(int row) const;
+    // Asks oleDragOver about event: true, with the action chosen, when it may be dropped.
+    bool answerDrag(QDropEvent *event);
 };
 
 } // namespace quorvel

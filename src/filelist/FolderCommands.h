@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
+
 namespace quorvel {
 
 struct CommandContext;
 class FileListCommands;
+class FolderScan;
 class SettingsStore;
 class TextBox;
 
@@ -18,8 +21,9 @@ struct FolderControls
 class FolderCommands final
 {
 public:
+    // Commands on controls; the files of a folder tree come from scan and go to fileList.
     FolderCommands(const CommandContext &context, SettingsStore &settings, FolderControls controls,
-                   FileListCommands &fileList);
+                   FileListCommands &fileList, FolderScan &scan);
     FolderCommands(const FolderCommands &) = delete;
     FolderCommands &operator=(const FolderCommands &) = delete;
 
@@ -27,10 +31,14 @@ public:
     void PushButton10_Click(); // "..."
 
 private:
+    // The folder the user picks, starting at startFolder; empty when cancelled.
+    QString PickFolder(const QString &startFolder) const;
+
     const CommandContext &m_context;
     SettingsStore &m_settings;
     FolderControls m_controls;
     FileListCommands &m_fileList;
+    FolderScan &m_scan;
 };
 
 } // namespace quorvel

@@ -27,6 +27,14 @@ namespace {
 
 constexpr qsizetype AppTitleLength = 40;
 
+// Kept here, not as Qt's application display name: the desktop's window systems append that
+// name to every window title, and the titles must read exactly as given.
+QString &appTitle()
+{
+    static QString title = QStringLiteral("Quorvel");
+    return title;
+}
+
 void useButtonFace(QWidget &widget, const QColor &face)
 {
     QPalette palette = widget.palette();
@@ -56,25 +64,14 @@ QString shortenAppTitle(const QString &title)
     return text;
 }
 
-namespace {
-
-// Not the application display name: the platform appends that to every window title.
-QString &storedAppTitle()
-{
-    static QString title = productTitle();
-    return title;
-}
-
-} // namespace
-
 void SetAppTitle(const QString &title)
 {
-    storedAppTitle() = shortenAppTitle(title);
+    appTitle() = shortenAppTitle(title);
 }
 
 QString applicationTitle()
 {
-    return storedAppTitle();
+    return appTitle();
 }
 
 QIcon applicationIcon()

@@ -8,6 +8,7 @@
 #include "controls/TextBox.h"
 #include "controls/Twips.h"
 #include "engine/PathHelpers.h"
+#include "filelist/FileDropCommands.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FolderCommands.h"
 #include "filelist/RunInputs.h"
@@ -56,7 +57,11 @@ Form1::Form1(Dialogs &dialogs, SettingsStore &settings, Environment environment,
     connectPointerFeedback();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // Before any command goes: a scan's end reaches the command that started it.
+    m_folderScan->stop();
+}
 
 void Form1::createControls()
 {
@@ -133,8 +138,11 @@ void Form1::createCommands(SettingsStore &settings)
     m_fileList =
         new FileListCommands(m_context, FileListControls{*ListView1, *ProgressBar1, *ProgressBar2},
                              *m_inputs, m_environment.swapFile, this);
-    m_folders =
-        std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2}, *m_fileList);
+    m_folderScan = new FolderScan(m_context.dialogs, *this, m_environment.collectFolderFiles, this);
+    m_folders = std::make_unique<FolderCommands>(m_context, settings, FolderControls{*Text2},
+                                                 *m_fileList, *m_folderScan);
+    m_fileDrops =
+        new FileDropCommands(FileDropControls{*ListView1}, *m_fileList, *m_folderScan, this);
     m_samples =
         std::make_unique<SampleCommands>(m_context, settings, SampleControls{*ListView1, *Option7},
                                          [this](const QString &path) { AppendFileEntry(path); });
@@ -154,6 +162,8 @@ void Form1::connectControls()
     connect(PushButton10, &QPushButton::clicked, this, &Form1::PushButton10_Click);
     connect(ListView1, &ReportListView::dblClick, this, &Form1::ListView1_DblClick);
     connect(ListView2, &ReportListView::dblClick, this, &Form1::ListView2_DblClick);
+    connect(ListView1, &ReportListView::oleDragOver, this, &Form1::ListView1_OLEDragOver);
+    connect(ListView1, &ReportListView::oleDragDrop, this, &Form1::ListView1_OLEDragDrop);
 
     // Moving an entry within the input file list; Qt reports the row before the press itself.
     connect(ListView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) {
@@ -206,7 +216,7 @@ void Form1::AppendFileEntry(const QString &path)
 
 bool Form1::hasUnfinishedWork() const
 {
-    return m_fileList->isStuck() || m_pairs->isStuck();
+    return m_fileList->isStuck() || m_pairs->isStuck() || m_folderScan->hasStuckWorker();
 }
 
 void Form1::Form_Load()
@@ -252,6 +262,8 @@ void Form1::closeEvent(QCloseEvent *event)
         return;
     m_unloaded = true;
     m_fileList->stopRun();
+    m_fileDrops->stopDrops();
+    m_folderScan->stop();
     Form_QueryUnload();
     Q_EMIT unloaded();
 }
@@ -314,6 +326,17 @@ void Form1::ListView1_DblClick()
 void Form1::ListView2_DblClick()
 {
     m_pairs->ListView2_DblClick();
+}
+
+void Form1::ListView1_OLEDragOver(const QMimeData *data, Qt::DropActions possible,
+                                  Qt::DropAction *effect)
+{
+    m_fileDrops->ListView1_OLEDragOver(data, possible, effect);
+}
+
+void Form1::ListView1_OLEDragDrop(const QMimeData *data)
+{
+    m_fileDrops->ListView1_OLEDragDrop(data);
 }
 
 void Form1::Option1_Click()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "filelist/BatchRun.h"
+#include "filelist/FolderScan.h"
 #include "shell/CommandContext.h"
 #include "shell/WindowPointer.h"
 
+#include <QMimeData>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +16,7 @@ class QGroupBox;
 namespace quorvel {
 
 class Dialogs;
+class FileDropCommands;
 class FileListCommands;
 class FolderCommands;
 class OptionButton;
@@ -41,6 +44,8 @@ public:
         QString programFolder;          // holds HAND-M.CUR, drag.ico, x/o.cjs and Samples
         QString homePage;               // opened on one start in a hundred; empty opens nothing
         SwapFileFunction swapFile = {}; // swaps one file of a run; empty: ExchangeColumns
+        // Finds the files of a folder tree for "Add All File(s) In Folder" and dropped folders.
+        FolderCollector collectFolderFiles = CollectFolderFiles;
     };
 
     // The window as designed; Form_Load() then restores the user's choices.
@@ -63,8 +68,9 @@ public:
     // Appends one row holding path at the end of the input file list.
     void AppendFileEntry(const QString &path);
 
-    // True when, as the window closed, a file being swapped or a pair file being read did not
-    // stop in time (a read from a stalled device): the process must end without waiting for it.
+    // True when, as the window closed, a file being swapped, a pair file being read or a folder
+    // being walked did not stop in time (a read from a stalled device): the process must end
+    // without waiting for it.
     bool hasUnfinishedWork() const;
 
 Q_SIGNALS:
@@ -84,6 +90,9 @@ public Q_SLOTS:
     void PushButton10_Click(); // "..."
     void ListView1_DblClick();
     void ListView2_DblClick();
+    void ListView1_OLEDragOver(const QMimeData *data, Qt::DropActions possible,
+                               Qt::DropAction *effect);
+    void ListView1_OLEDragDrop(const QMimeData *data);
 
     void Option1_Click();
     void Option2_Click();
@@ -151,7 +160,9 @@ private:
     PairListCommands *m_pairs = nullptr;
     std::unique_ptr<Inputs> m_inputs;
     FileListCommands *m_fileList = nullptr;
+    FolderScan *m_folderScan = nullptr;
     std::unique_ptr<FolderCommands> m_folders;
+    FileDropCommands *m_fileDrops = nullptr;
     std::unique_ptr<SampleCommands> m_samples;
 };
 

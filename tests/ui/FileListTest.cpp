@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 
+#include "shell/Startup.h"
 #include "shell/WindowPointer.h"
 
 #include <QCursor>

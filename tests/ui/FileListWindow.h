@@ -24,9 +24,12 @@ public:
     // The folder of the program's own files: our pointer images.
     static QString cursorFolder() { return QStringLiteral(QUORVEL_RESOURCES_DIR "/cursors"); }
 
+    // A window that swaps each file of a run with swapFile and whose folder commands and drops
+    // find files with collect.
     explicit FileListWindow(const QString &programFolder = cursorFolder(),
-                            quorvel::SwapFileFunction swapFile = {})
-        : form(dialogs, settings, {programFolder, {}, std::move(swapFile)})
+                            quorvel::SwapFileFunction swapFile = {},
+                            quorvel::FolderCollector collect = quorvel::CollectFolderFiles)
+        : form(dialogs, settings, {programFolder, {}, std::move(swapFile), std::move(collect)})
     {
         config.clear();
         form.Form_Load();

@@ -77,6 +77,8 @@ void StartupProceduresTest::setAppTitleLeavesWindowTitlesAlone()
     QCOMPARE(QGuiApplication::applicationDisplayName(), displayName);
     SetAppTitle();
     QCOMPARE(applicationTitle(), u"Quorvel"_s);
+    // Qt's display name stays unset: the window systems would append it to every window title.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 void StartupProceduresTest::startupDraw_data()
