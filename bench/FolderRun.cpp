@@ -7,11 +7,11 @@
 //     quorvel-bench-folder TREE_DIR [RUNS]     (the tree is made in TREE_DIR when missing)
 
 #include "GeneratedTree.h"
+#include "QuietDialogs.h"
 
 #include "controls/PushButton.h"
 #include "controls/ReportListView.h"
 #include "engine/FolderWalk.h"
-#include "shell/Dialogs.h"
 #include "shell/SettingsStore.h"
 #include "ui/Form1.h"
 
@@ -29,29 +29,6 @@
 using namespace quorvel;
 
 namespace {
-
-// Answers "*" and the tree, and remembers the messages, so the run never waits for a person.
-class TreeDialogs final : public Dialogs
-{
-public:
-    explicit TreeDialogs(QString tree) : m_tree(std::move(tree)) {}
-    QStringList messages;
-    void messageBox(QWidget *, const QString &text, const QString &, Icon) override
-    {
-        messages += text;
-    }
-    bool yesNoBox(QWidget *, const QString &, const QString &) override { return false; }
-    QString inputBox(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QStringLiteral("*");
-    }
-    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
-    QString pickFolder(QWidget *, const QString &, const QString &) override { return m_tree; }
-    void openUrl(const QUrl &) override {}
-
-private:
-    QString m_tree;
-};
 
 template <typename Control> Control *control(QWidget &window, const char *name)
 {
@@ -179,7 +156,9 @@ int main(int argc, char **argv)
     count.deliver = [&](std::vector<std::string> &&paths) { expected += paths.size(); };
     CollectFolderFiles(tree, "*.*", count);
 
-    TreeDialogs dialogs(QString::fromStdString(tree));
+    QuietDialogs dialogs;
+    dialogs.inputAnswer = QStringLiteral("*");
+    dialogs.folderAnswer = QString::fromStdString(tree);
     SettingsStore settings;
     Form1 window(dialogs, settings, {QCoreApplication::applicationDirPath(), {}});
     window.Form_Load();

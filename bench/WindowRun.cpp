@@ -3,12 +3,13 @@
 //
 //     quorvel-bench-window OUT_DIR FILE...      (comma-separated columns, column 1 with column 3)
 
+#include "QuietDialogs.h"
+
 #include "controls/OptionButton.h"
 #include "controls/ProgressBar.h"
 #include "controls/PushButton.h"
 #include "controls/ReportListView.h"
 #include "controls/TextBox.h"
-#include "shell/Dialogs.h"
 #include "shell/SettingsStore.h"
 #include "ui/Form1.h"
 
@@ -21,25 +22,6 @@
 using namespace quorvel;
 
 namespace {
-
-// Answers nothing and remembers the messages, so the run never waits for a person.
-class QuietDialogs final : public Dialogs
-{
-public:
-    QStringList messages;
-    void messageBox(QWidget *, const QString &text, const QString &, Icon) override
-    {
-        messages += text;
-    }
-    bool yesNoBox(QWidget *, const QString &, const QString &) override { return false; }
-    QString inputBox(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
-    QString pickFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    void openUrl(const QUrl &) override {}
-};
 
 template <typename Control> Control *control(QWidget &window, const char *name)
 {

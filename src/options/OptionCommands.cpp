@@ -188,8 +188,10 @@ void OptionCommands::saveOutputGroup(QStringView handler)
 void OptionCommands::saveGroup(QStringView handler, std::initializer_list<OptionButton *> group)
 {
     reportSettingsWrite(handler, [&] {
+        QList<std::pair<QString, bool>> values;
         for (OptionButton *button : group)
-            m_settings.writeBoolean(button->objectName(), button->value());
+            values.append({button->objectName(), button->value()});
+        m_settings.writeBooleans(values);
     });
 }
 

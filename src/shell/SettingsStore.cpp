@@ -144,11 +144,7 @@ void SettingsStore::writeText(const QString &key, const QString &text)
         removeIniKey(key);
         return;
     }
-    writeIniText(key, text);
-    if (QFile::exists(longPath) && !QFile::remove(longPath)) {
-        throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be removed."_s.arg(
-            key, QDir::toNativeSeparators(longPath)));
-    }
+    writeIniTexts({{key, text}});
 }
 
 void SettingsStore::removeIniKey(const QString &key)
@@ -160,27 +156,54 @@ void SettingsStore::removeIniKey(const QString &key)
     settings.sync();
 }
 
-void SettingsStore::writeIniText(const QString &key, const QString &text)
+void SettingsStore::writeIniTexts(const QList<std::pair<QString, QString>> &values)
 {
     QSettings::Status status = QSettings::NoError;
     {
         QSettings settings(m_filePath, QSettings::IniFormat);
-        settings.setValue(sectionKey(key), text);
+        for (const auto &[key, text] : values)
+            settings.setValue(sectionKey(key), text);
         settings.sync();
         status = settings.status();
     }
-    bool written = status == QSettings::NoError;
+    QString unwritten;
     if (status == QSettings::FormatError) {
         // A damaged file is rewritten whole, but its format error hides any later write error:
-        // read the value back to know.
+        // read the values back to know.
         const QSettings check(m_filePath, QSettings::IniFormat);
-        const QVariant stored = check.value(sectionKey(key));
-        written = stored.isValid() && asText(stored) == text;
+        for (const auto &[key, text] : values) {
+            const QVariant stored = check.value(sectionKey(key));
+            if (!stored.isValid() || asText(stored) != text) {
+                unwritten = key;
+                break;
+            }
+        }
+    } else if (status != QSettings::NoError && !values.isEmpty()) {
+        unwritten = values.front().first;
     }
-    if (!written) {
+    if (!unwritten.isEmpty()) {
         throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be written."_s.arg(
-            key, QDir::toNativeSeparators(m_filePath)));
+            unwritten, QDir::toNativeSeparators(m_filePath)));
     }
+    for (const auto &pair : values)
+        removeLongValue(pair.first);
+}
+
+void SettingsStore::removeLongValue(const QString &key)
+{
+    const QString longPath = longValuePath(key);
+    if (QFile::exists(longPath) && !QFile::remove(longPath)) {
+        throw Failure(u"The setting \"%1\" could not be saved: %2 cannot be removed."_s.arg(
+            key, QDir::toNativeSeparators(longPath)));
+    }
+}
+
+void SettingsStore::writeBooleans(const QList<std::pair<QString, bool>> &values)
+{
+    QList<std::pair<QString, QString>> texts;
+    for (const auto &[key, value] : values)
+        texts.append({key, value ? u"True"_s : u"False"_s});
+    writeIniTexts(texts);
 }
 
 void SettingsStore::writeBoolean(const QString &key, bool value)

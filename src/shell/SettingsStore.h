@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -52,6 +54,10 @@ public:
     // Writes value as the text True or False.
     void writeBoolean(const QString &key, bool value);
 
+    // Writes each value as the text True or False, in one write of the file: a group of options
+    // is stored together, at the cost of one write.
+    void writeBooleans(const QList<std::pair<QString, bool>> &values);
+
     // Converts the stored text of key: True or False in any letter case, or a number (zero is
     // false). Throws Failure for any other text.
     static bool toBoolean(const QString &key, const QString &text);
@@ -61,7 +67,8 @@ public:
 
 private:
     QString longValuePath(const QString &key) const;
-    void writeIniText(const QString &key, const QString &text);
+    void writeIniTexts(const QList<std::pair<QString, QString>> &values);
+    void removeLongValue(const QString &key);
     void removeIniKey(const QString &key);
 
     QString m_filePath;
