@@ -11,7 +11,21 @@
 set -uo pipefail
 build=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# cmake --install writes its list of installed files into the build folder: the user's own list,
+# which tells what to remove after `cmake --install build`, is put back afterwards.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$work/manifest"
+fi
+restore() {
+    if [ -f "$work/manifest" ]; then
+        cp -p "$work/manifest" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT
 prefix=$work/prefix
 failures=0
 fail() {
