@@ -210,7 +210,7 @@ def draw_icon(size, samples=4):
 
 
 def main():
-    for size in (32, 48, 256):
+    for size in (16, 24, 32, 48, 64, 128, 256):
         (RESOURCES / "icons" / f"quorvel-{size}.png").write_bytes(png_bytes(size, size, draw_icon(size)))
     (RESOURCES / "cursors" / "HAND-M.CUR").write_bytes(
         icon_directory_bytes(from_art(HAND, POINTER_PALETTE), HAND_HOT_SPOT))

@@ -5,6 +5,7 @@
 #include "shell/QtDialogs.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
+#include "shell/WindowPointer.h"
 #include "ui/Form1.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Closes window once it is exposed, for the start-up smoke test.
+// Closes window once it is exposed, after telling what start-up found, for the smoke tests.
 void closeWhenShown(Form1 &window, int waitMs)
 {
     auto *poll = new QTimer(&window);
@@ -34,6 +35,15 @@ void closeWhenShown(Form1 &window, int waitMs)
             poll->stop();
             std::printf("Quorvel window shown: %s, %dx%d\n", qPrintable(window.windowTitle()),
                         window.width(), window.height());
+            // What start-up found in the program folder: an installed copy must find its own.
+            const int shape = window.mousePointer();
+            window.setMousePointer(WindowPointer::Custom);
+            const bool hand = window.cursor().shape() == Qt::BitmapCursor;
+            window.setMousePointer(shape);
+            std::printf("Quorvel program folder: %s; hand pointer: %s; skin: %s\n",
+                        qPrintable(QDir::toNativeSeparators(programFolder())),
+                        hand ? "HAND-M.CUR" : "none",
+                        window.styleSheet().isEmpty() ? "none" : "x/o.cjs");
             std::fflush(stdout);
             window.close();
         } else if (deadline.hasExpired()) {

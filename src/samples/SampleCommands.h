@@ -31,12 +31,24 @@ public:
 
     // True while the setting "Snapshot" holds no record.
     bool needsRecord();
-    // Stores the record of the files in the sample folder under "Snapshot".
+    // Stores the record of the files in the sample folder under "Snapshot": their full paths
+    // (UTF-8) joined by "|" and scrambled with the build's key (QUORVEL_SNAPSHOT_KEY), each byte
+    // kept as one character U+0001..U+00FF. A path holding "|" is left out. Throws Failure when
+    // the paths take more than ScrambleTextLimit bytes; "Snapshot" is then left as it was.
     void RecordSampleFiles();
 
     void PushButton8_Click(); // "Load Sample/Example Files"
 
+    // True when some row of list holds exactly text.
+    static bool IsInList(const ReportListView &list, const QString &text);
+
 private:
+    // Appends every recorded file that still exists and list does not hold yet, in recorded
+    // order, then offers to open the sample folder.
+    void LoadSampleFiles(const ReportListView &list);
+    // The program folder's "Samples" folder, without a final separator.
+    QString sampleFolder() const;
+
     const CommandContext &m_context;
     SettingsStore &m_settings;
     SampleControls m_controls;

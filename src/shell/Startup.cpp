@@ -77,9 +77,8 @@ QString applicationTitle()
 QIcon applicationIcon()
 {
     QIcon icon;
-    icon.addFile(u":/icons/quorvel-32.png"_s, QSize(32, 32));
-    icon.addFile(u":/icons/quorvel-48.png"_s, QSize(48, 48));
-    icon.addFile(u":/icons/quorvel-256.png"_s, QSize(256, 256));
+    for (const int size : {16, 24, 32, 48, 256})
+        icon.addFile(u":/icons/quorvel-%1.png"_s.arg(size), QSize(size, size));
     return icon;
 }
 

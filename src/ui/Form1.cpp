@@ -191,12 +191,33 @@ void Form1::connectControls()
 
 void Form1::connectPointerFeedback()
 {
-    // The hand over the pair list's buttons, the arrow over both lists; a list's own hover
-    // handling runs after the arrow is shown, as the filter sees each move first.
-    for (PushButton *button : {PushButton4, PushButton5, PushButton6, PushButton7})
-        setPointerOnHover(*button, m_pointer, WindowPointer::Custom);
-    for (ReportListView *list : {ListView1, ListView2})
-        setPointerOnHover(*list, m_pointer, WindowPointer::Default);
+    // Who shows which pointer, unless a long command shows the hourglass. The option buttons,
+    // Text1 and the progress bars are not here: moving over them keeps the shape as it was.
+    const std::pair<QWidget *, int> family[] = {
+        {PushButton1, WindowPointer::Custom},  // "Add Text File(s)"
+        {PushButton2, WindowPointer::Custom},  // "Start Swapping"
+        {PushButton3, WindowPointer::Custom},  // "Add All File(s) In Folder"
+        {PushButton4, WindowPointer::Custom},  // "Clear List" of the swap pair list
+        {PushButton5, WindowPointer::Custom},  // "Load Numbers From File"
+        {PushButton6, WindowPointer::Custom},  // "Add Numbers"
+        {PushButton7, WindowPointer::Custom},  // "<- ?"
+        {PushButton8, WindowPointer::Custom},  // "Load Sample/Example Files"
+        {PushButton9, WindowPointer::Custom},  // "Clear List" of the input file list
+        {PushButton10, WindowPointer::Custom}, // "..."
+        {this, WindowPointer::Default},        // the window's surface
+        {Frame1, WindowPointer::Default},      // the swap pair list and its buttons
+        {Frame2, WindowPointer::Default},      // "Columns Divided By "
+        {Frame3, WindowPointer::Default},      // "Swap Options"
+        {Frame5, WindowPointer::Default},      // "Save Option"
+        {Frame6, WindowPointer::Default},      // the output folder box and "..."
+        {Text2, WindowPointer::Default},       // the output folder box
+        {ListView2, WindowPointer::Default},   // the swap pair list
+        // The input file list: the arrow first, as the filter sees each move before the list's
+        // own handling of moving an entry.
+        {ListView1, WindowPointer::Default},
+    };
+    for (const auto &[control, shape] : family)
+        setPointerOnHover(*control, m_pointer, shape);
 }
 
 int Form1::mousePointer() const

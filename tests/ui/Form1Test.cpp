@@ -638,7 +638,10 @@ void Form1Test::unusableSettingsStoreIsReportedAndTheWindowWorks_data()
 {
     QTest::addColumn<bool>("readable");
     QTest::addColumn<QStringList>("startReports");
-    QTest::newRow("folder cannot be made") << true << QStringList{place(u"Option2_Click"_s, 100)};
+    // Recording the sample files is the first write.
+    QTest::newRow("folder cannot be made")
+        << true << QStringList{place(u"Form_Load"_s, 110), place(u"Option2_Click"_s, 100)};
+    // Reading whether the samples were recorded is the first read.
     QTest::newRow("file cannot be read")
         << false << QStringList{place(u"Form_Load"_s, 110), place(u"Option2_Click"_s, 100)};
 }

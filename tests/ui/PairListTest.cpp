@@ -298,17 +298,23 @@ void PairListTest::dialogLayout()
 void PairListTest::dialogPointer_data()
 {
     QTest::addColumn<bool>("withImage");
-    QTest::newRow("HAND-M.CUR beside the program") << true;
-    QTest::newRow("no HAND-M.CUR") << false;
+    QTest::addColumn<bool>("mainWindowBusy");
+    QTest::newRow("HAND-M.CUR beside the program") << true << false;
+    QTest::newRow("no HAND-M.CUR") << false << false;
+    QTest::newRow("main window busy") << true << true;
 }
 
 void PairListTest::dialogPointer()
 {
     QFETCH(bool, withImage);
+    QFETCH(bool, mainWindowBusy);
     if (withImage) {
         QVERIFY(QFile::copy(QStringLiteral(QUORVEL_RESOURCES_DIR "/cursors/HAND-M.CUR"),
                             m_programFolder.filePath(u"HAND-M.CUR"_s)));
     }
+    if (mainWindowBusy)
+        m_window->form.setMousePointer(WindowPointer::Hourglass);
+    // The dialog never shows the hourglass, whatever the main window shows.
     QVERIFY(m_window->withForm2([&](Form2 &dialog) {
         QCOMPARE(dialog.mousePointer(), WindowPointer::Default);
         moveOver(dialogButton(dialog, u"PushButton2"_s), QPoint(20, 10));
@@ -320,7 +326,10 @@ void PairListTest::dialogPointer()
         QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
         moveOver(dialogButton(dialog, u"PushButton1"_s), QPoint(20, 10));
         QCOMPARE(dialog.mousePointer(), WindowPointer::Custom);
+        QCOMPARE(dialog.cursor().shape(), withImage ? Qt::BitmapCursor : Qt::ArrowCursor);
     }));
+    QCOMPARE(m_window->form.mousePointer(),
+             mainWindowBusy ? WindowPointer::Hourglass : WindowPointer::Default);
     QCOMPARE(m_window->dialogs.messages(), QStringList());
 }
 

@@ -1,5 +1,6 @@
 #include "TestConfig.h"
 
+#include "engine/Scramble.h"
 #include "shell/Failure.h"
 #include "shell/SettingsStore.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace quorvel;
@@ -164,6 +166,19 @@ void SettingsStoreTest::textsComeBackExactly_data()
     for (char16_t code = 1; code <= 255; ++code)
         bytes += QChar(code);
     QTest::newRow("byte codes 1 to 255") << bytes;
+    std::reverse(bytes.begin(), bytes.end());
+    QTest::newRow("byte codes 255 to 1, blanks at both ends") << u' ' + bytes + u' ';
+    // An escaped control code must not swallow the hex digits after it.
+    QString controls;
+    for (const auto &[code, next] : {std::pair(0x01, u'a'), std::pair(0x0f, u'0'),
+                                     std::pair(0x1f, u'F'), std::pair(0x7f, u'7')})
+        controls += QChar(code) + QString(next);
+    QTest::newRow("control codes before hex digits") << controls;
+    const std::string record = ScrambleText("/opt/quorvel/Samples/a.txt|/opt/quorvel/Samples/"
+                                            "b \xc3\xa9.csv",
+                                            "quandary");
+    QTest::newRow("a scrambled sample record")
+        << QString::fromLatin1(record.data(), qsizetype(record.size()));
     QTest::newRow("pair list")
         << u" 1||MySeparator12||4 ||MySeparator23||||MySeparator23||2||MySeparator12||3"_s;
 }
