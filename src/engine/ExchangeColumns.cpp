@@ -1,12 +1,13 @@
 #include "engine/ExchangeColumns.h"
 
+#include "engine/AtomicOutputFile.h"
+#include "engine/FileDescriptor.h"
 #include "engine/NumberConversion.h"
 #include "engine/PairLineScan.h"
 #include "engine/RandomColumn.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -28,11 +29,6 @@ constexpr std::size_t kPadding = kScanPadding;
 std::string quoted(const std::string &text)
 {
     return '"' + text + '"';
-}
-
-std::string systemReason(int error)
-{
-    return std::strerror(error);
 }
 
 // Collects output bytes and hands them to the sink in large blocks.
@@ -574,111 +570,7 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
     return total;
 }
 
-mode_t plainFileMode()
-{
-    static const mode_t mode = [] {
-        // The kernel reports the umask without changing it; setting it to read it back would
-        // race with files other threads create meanwhile.
-        mode_t mask = 022;
-        bool known = false;
-        if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, status)) {
-                unsigned value = 0;
-                if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                    mask = static_cast<mode_t>(value);
-                    known = true;
-                    break;
-                }
-            }
-            std::fclose(status);
-        }
-        if (!known) {
-            mask = ::umask(0);
-            ::umask(mask);
-        }
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-// Reserves disk room for an output of about expected bytes before it is written, so that the
-// writes skip the page-by-page bookkeeping of delayed allocation (a good part of their cost).
-// Best effort: where the system or file system cannot, the writes reserve as they go.
-void reserveRoom(int fd, std::uint64_t expected)
-{
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (expected > 0 &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected)) != 0) {
-        // A refusal may still have reserved a part; the writes need that room themselves.
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, 0);
-    }
-#else
-    (void)fd;
-    (void)expected;
-#endif
-}
-
-// Gives back the reserved room past the end of what was written.
-bool releaseUnusedRoom(int fd)
-{
-    struct stat info
-    {
-    };
-    return ::fstat(fd, &info) == 0 && ::ftruncate(fd, info.st_size) == 0;
-}
-
-class FdCloser final
-{
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdCloser(const FdCloser &) = delete;
-    FdCloser &operator=(const FdCloser &) = delete;
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
-
-std::size_t FdSource::read(char *data, std::size_t size)
-{
-    for (;;) {
-        const ssize_t got = ::read(m_fd, data, size);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno == EINTR)
-            continue;
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(m_name) + ": " + systemReason(errno));
-    }
-}
-
-void FdSink::write(const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t done = ::write(m_fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(m_name) + ": " + systemReason(errno));
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-}
 
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks, std::uint64_t totalBytes)
@@ -727,57 +619,30 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 void ExchangeColumns(const std::string &inputPath, const std::string &outputPath,
                      const SwapOptions &options, const SwapHooks &hooks)
 {
-    const int inFd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (inFd < 0)
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot open " + quoted(inputPath) + ": " + systemReason(errno));
-    FdCloser inCloser(inFd);
+    const FileDescriptor input(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.isOpen())
+        throw FileAccessError("Cannot open", inputPath, errno);
     struct stat inInfo
     {
     };
-    if (::fstat(inFd, &inInfo) != 0)
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(inputPath) + ": " + systemReason(errno));
+    if (::fstat(input.get(), &inInfo) != 0)
+        throw FileAccessError("Cannot read", inputPath, errno);
     if (S_ISDIR(inInfo.st_mode))
         throw SwapError(SwapError::Kind::FileAccess,
                         "Cannot read " + quoted(inputPath) + ": it is a folder");
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(inFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
-    const std::size_t slash = outputPath.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : outputPath.substr(0, slash + 1);
-    // Keep the temporary name within the file-name length limit.
-    const std::string name =
-        (slash == std::string::npos ? outputPath : outputPath.substr(slash + 1)).substr(0, 200);
-    std::string temporary =
-        (slash == std::string::npos ? std::string() : folder) + "." + name + ".quorvel-XXXXXX";
-    const int outFd = ::mkstemp(temporary.data());
-    if (outFd < 0)
-        throw SwapError(SwapError::Kind::FileAccess, "Cannot create the output file in " +
-                                                         quoted(folder) + ": " +
-                                                         systemReason(errno));
-    FdCloser outCloser(outFd);
-    try {
-        FdSource source(inFd, inputPath);
-        FdSink sink(outFd, outputPath);
-        const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
-        // The output is as long as the input but for one more byte a line (CR LF for LF).
-        reserveRoom(outFd, inputSize + inputSize / 8);
-        ExchangeColumnsStream(source, sink, options, hooks, inputSize);
-        checkCancel(hooks);
-        if (!releaseUnusedRoom(outFd) || ::fchmod(outFd, plainFileMode()) != 0 ||
-            ::close(outCloser.release()) != 0)
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(outputPath) + ": " + systemReason(errno));
-        if (::rename(temporary.c_str(), outputPath.c_str()) != 0)
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(outputPath) + ": " + systemReason(errno));
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    AtomicOutputFile output(outputPath);
+    FdSource source(input.get(), inputPath);
+    FdSink sink(output.fd(), outputPath);
+    const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
+    // The output is as long as the input but for one more byte a line (CR LF for LF).
+    output.reserve(inputSize + inputSize / 8);
+    ExchangeColumnsStream(source, sink, options, hooks, inputSize);
+    checkCancel(hooks);
+    output.commit();
 }
 
 } // namespace quorvel
