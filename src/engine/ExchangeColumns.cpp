@@ -2,8 +2,9 @@
 
 #include "engine/AtomicOutputFile.h"
 #include "engine/FileDescriptor.h"
-#include "engine/NumberConversion.h"
+#include "engine/OutputBuffer.h"
 #include "engine/PairLineScan.h"
+#include "engine/PairPlan.h"
 #include "engine/RandomColumn.h"
 
 #include <algorithm>
@@ -30,54 +31,6 @@ std::string quoted(const std::string &text)
 {
     return '"' + text + '"';
 }
-
-// Collects output bytes and hands them to the sink in large blocks.
-class OutputBuffer final
-{
-public:
-    explicit OutputBuffer(ByteSink &sink)
-        : m_sink(sink), m_capacity(kBlockSize), m_data(new char[m_capacity])
-    {}
-
-    // Room for size more bytes, to be written directly and then passed to commit().
-    char *reserve(std::size_t size)
-    {
-        if (size > m_capacity - m_used) {
-            flush();
-            if (size > m_capacity) {
-                m_capacity = size;
-                m_data.reset(new char[m_capacity]);
-            }
-        }
-        return m_data.get() + m_used;
-    }
-
-    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
-
-    // The end of the room that reserve() last handed out.
-    char *limit() const { return m_data.get() + m_capacity; }
-
-    void append(const char *data, std::size_t size)
-    {
-        char *to = reserve(size);
-        std::memcpy(to, data, size);
-        commit(to + size);
-    }
-
-    void flush()
-    {
-        if (m_used > 0) {
-            m_sink.write(m_data.get(), m_used);
-            m_used = 0;
-        }
-    }
-
-private:
-    ByteSink &m_sink;
-    std::size_t m_capacity;
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_used = 0;
-};
 
 // Finds the delimiter left to right without overlap, as a split at every occurrence does.
 class DelimiterFinder final
@@ -124,121 +77,6 @@ struct Column
 {
     const char *begin;
     const char *end;
-};
-
-// The pair list, converted once, and the column permutation it gives for each column count.
-// A pair applies to a line only when both of its columns exist, so the permutation depends on
-// the count only up to the largest column a pair names; the distinct thresholds max(X, Y) split
-// all counts into a few classes, one permutation each, built when a class first appears.
-class PairPlan final
-{
-public:
-    explicit PairPlan(const std::vector<SwapPair> &pairs) : m_pairs(pairs)
-    {
-        m_numbers.reserve(pairs.size());
-        for (const SwapPair &pair : pairs) {
-            Converted converted{ToColumnNumber(pair.x), ToColumnNumber(pair.y)};
-            if (converted.ok()) {
-                const std::int64_t threshold =
-                    std::max<std::int64_t>({converted.x.value, converted.y.value, 1});
-                m_thresholds.push_back(threshold);
-            }
-            m_numbers.push_back(converted);
-        }
-        std::sort(m_thresholds.begin(), m_thresholds.end());
-        m_thresholds.erase(std::unique(m_thresholds.begin(), m_thresholds.end()),
-                           m_thresholds.end());
-        m_permutations.resize(m_thresholds.size() + 1);
-        m_built.resize(m_thresholds.size() + 1, false);
-        m_hasConversionFailure = std::any_of(m_numbers.begin(), m_numbers.end(),
-                                             [](const Converted &c) { return !c.ok(); });
-    }
-
-    // Columns a line needs split to decide its permutation: the largest threshold.
-    std::size_t columnsNeeded() const
-    {
-        return m_thresholds.empty() ? 1 : static_cast<std::size_t>(m_thresholds.back());
-    }
-
-    // The permutation for a line with this many columns (counts at or above columnsNeeded()
-    // share one). Entry k is the 0-based source column of output column k; columns past its
-    // size stay where they are. Throws SwapError for a pair that cannot be used on such a line.
-    const std::vector<std::uint32_t> &permutationFor(std::size_t columnCount)
-    {
-        if (m_saturated && columnCount >= columnsNeeded())
-            return *m_saturated;
-        const std::size_t cls =
-            static_cast<std::size_t>(std::upper_bound(m_thresholds.begin(), m_thresholds.end(),
-                                                      static_cast<std::int64_t>(columnCount)) -
-                                     m_thresholds.begin());
-        if (!m_built[cls]) {
-            build(cls);
-            m_built[cls] = true;
-            if (cls == m_thresholds.size())
-                m_saturated = &m_permutations[cls];
-        }
-        return m_permutations[cls];
-    }
-
-    bool identityEverywhere() const { return m_thresholds.empty() && !m_hasConversionFailure; }
-
-private:
-    struct Converted
-    {
-        ColumnNumber x;
-        ColumnNumber y;
-        bool ok() const
-        {
-            return x.status == ConversionStatus::Ok && y.status == ConversionStatus::Ok;
-        }
-    };
-
-    void build(std::size_t cls)
-    {
-        const std::int64_t count = cls == 0 ? 0 : m_thresholds[cls - 1];
-        std::vector<std::uint32_t> permutation(static_cast<std::size_t>(count));
-        for (std::size_t k = 0; k < permutation.size(); ++k)
-            permutation[k] = static_cast<std::uint32_t>(k);
-        for (std::size_t i = 0; i < m_numbers.size(); ++i) {
-            const Converted &c = m_numbers[i];
-            checkConverted(i, m_pairs[i].x, c.x);
-            checkConverted(i, m_pairs[i].y, c.y);
-            if (c.x.value > count || c.y.value > count)
-                continue;
-            if (c.x.value < 1 || c.y.value < 1) {
-                const std::int32_t bad = c.x.value < 1 ? c.x.value : c.y.value;
-                throw SwapError(SwapError::Kind::Subscript,
-                                "Swap pair " + std::to_string(i + 1) + ": column " +
-                                    std::to_string(bad) +
-                                    " does not exist (columns are numbered from 1)");
-            }
-            std::swap(permutation[c.x.value - 1], permutation[c.y.value - 1]);
-        }
-        // Trailing fixed points add nothing but copying work.
-        while (!permutation.empty() && permutation.back() == permutation.size() - 1)
-            permutation.pop_back();
-        m_permutations[cls] = std::move(permutation);
-    }
-
-    static void checkConverted(std::size_t index, const std::string &text,
-                               const ColumnNumber &number)
-    {
-        const std::string prefix = "Swap pair " + std::to_string(index + 1) + ": ";
-        if (number.status == ConversionStatus::NotANumber)
-            throw SwapError(SwapError::Kind::Conversion,
-                            prefix + quoted(text) + " is not a column number");
-        if (number.status == ConversionStatus::OutOfRange)
-            throw SwapError(SwapError::Kind::Conversion,
-                            prefix + quoted(text) + " is too large for a column number");
-    }
-
-    const std::vector<SwapPair> &m_pairs;
-    std::vector<Converted> m_numbers;
-    std::vector<std::int64_t> m_thresholds;
-    std::vector<std::vector<std::uint32_t>> m_permutations;
-    std::vector<bool> m_built;
-    const std::vector<std::uint32_t> *m_saturated = nullptr;
-    bool m_hasConversionFailure = false;
 };
 
 std::uint64_t freshSeed()
@@ -575,7 +413,7 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks, std::uint64_t totalBytes)
 {
-    OutputBuffer out(sink);
+    OutputBuffer out(sink, kBlockSize);
     LineSwapper swapper(options, out);
     LineFeeder feeder(swapper, out);
 
