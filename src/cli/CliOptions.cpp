@@ -47,9 +47,6 @@ constexpr OptionSpec kOptions[] = {
 };
 // clang-format on
 
-constexpr std::pair<std::string_view, std::string_view> kDelimiters[] = {
-    {"space", " "}, {"comma-space", ", "}, {"comma", ","}, {"tab", "\t"}};
-
 constexpr unsigned kMaxJobs = 1024;
 
 const OptionSpec *findLong(std::string_view name)
@@ -120,11 +117,9 @@ std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &
             return "--seed expects a whole number of 0 or more, got '" + value + "'";
         return {};
     case OptionId::Delimiter:
-        for (const auto &[name, text] : kDelimiters) {
-            if (value == name) {
-                options.delimiter = std::string(text);
-                return {};
-            }
+        if (const std::optional<NamedDelimiter> named = NamedDelimiterFromName(value)) {
+            options.delimiter = DelimiterBytes(*named);
+            return {};
         }
         return "--delimiter expects space, comma-space, comma or tab, got '" + value +
                "' (--other takes any text)";
