@@ -128,9 +128,8 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         return 2;
     }
 
-    SwapOptions options;
+    SwapOptions options(cli.random ? SwapMode::Random : SwapMode::Pairs);
     options.delimiter = cli.delimiter;
-    options.mode = cli.random ? SwapMode::Random : SwapMode::Pairs;
     if (!collectPairs(cli, options.pairs, err))
         return 2;
 

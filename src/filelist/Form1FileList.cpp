@@ -200,7 +200,9 @@ void Form1::PushButton2_Click()
             steps.step(134, [&] { setMousePointer(WindowPointer::Hourglass); });
             steps.step(136, [&] {
                 // Read once as the file starts, so one output never mixes two settings.
-                SwapOptions options;
+                SwapOptions options(Option1->value()   ? SwapMode::Pairs
+                                    : Option3->value() ? SwapMode::Random
+                                                       : SwapMode::Unchanged);
                 if (Option2->value())
                     delimiter = " ";
                 else if (Option4->value())
@@ -212,16 +214,11 @@ void Form1::PushButton2_Click()
                 else if (Option6->value())
                     delimiter = Text1->text().toStdString();
                 options.delimiter = delimiter;
-                if (Option1->value()) {
-                    options.mode = SwapMode::Pairs;
+                if (options.mode == SwapMode::Pairs) {
                     for (int row = 0; row < ListView2->rowCount(); ++row) {
                         options.pairs.push_back({ListView2->rowText(row).toStdString(),
                                                  ListView2->subItem(row).toStdString()});
                     }
-                } else if (Option3->value()) {
-                    options.mode = SwapMode::Random;
-                } else {
-                    options.mode = SwapMode::Unchanged;
                 }
                 options.seed = state.seedFor(i - 1);
                 ProgressBar2->setPercent(0);
