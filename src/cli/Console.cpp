@@ -9,13 +9,13 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SignalCount = sizeof(Signals) / sizeof(Signals[0]);
 
 std::atomic<bool> g_cancel{false};
 volatile std::sig_atomic_t g_signal = 0;
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount];
+struct sigaction g_previous[SignalCount];
+bool g_installed[SignalCount];
 
 extern "C" void onSignal(int number)
 {
@@ -34,9 +34,9 @@ CancelOnSignal::CancelOnSignal()
 {
     g_cancel.store(false);
     g_signal = 0;
-    for (int i = 0; i < kSignalCount; ++i) {
+    for (int i = 0; i < SignalCount; ++i) {
         g_installed[i] = false;
-        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 ||
+        if (::sigaction(Signals[i], nullptr, &g_previous[i]) != 0 ||
             g_previous[i].sa_handler == SIG_IGN)
             continue;
         struct sigaction action = {};
@@ -44,7 +44,7 @@ CancelOnSignal::CancelOnSignal()
         sigemptyset(&action.sa_mask);
         // The second signal finds the default action again and ends the process at once.
         action.sa_flags = SA_RESETHAND;
-        g_installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+        g_installed[i] = ::sigaction(Signals[i], &action, nullptr) == 0;
     }
 }
 
@@ -68,9 +68,9 @@ void CancelOnSignal::restore()
     if (m_restored)
         return;
     m_restored = true;
-    for (int i = 0; i < kSignalCount; ++i) {
+    for (int i = 0; i < SignalCount; ++i) {
         if (g_installed[i])
-            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+            ::sigaction(Signals[i], &g_previous[i], nullptr);
     }
 }
 

@@ -23,9 +23,7 @@ namespace quorvel {
 namespace {
 
 // Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
-constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-// Readable bytes kept after the data in the read buffer, so searches may load whole vectors.
-constexpr std::size_t kPadding = kScanPadding;
+constexpr std::size_t BlockSize = std::size_t(1) << 20;
 
 std::string quoted(const std::string &text)
 {
@@ -273,7 +271,7 @@ public:
             m_marks.resize(room);
             marks = m_marks.data();
         }
-        to = m_out.reserve(kPadding);
+        to = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         const std::size_t used = scanPairLines(data, size, *this);
         m_out.commit(to);
@@ -299,7 +297,7 @@ public:
     {
         m_out.commit(at);
         m_swapper.pairLineAt(data, marks, found, lineEnd);
-        char *room = m_out.reserve(kPadding);
+        char *room = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         return room;
     }
@@ -325,7 +323,7 @@ public:
     }
 
     // Emits every line of data that ends with an LF; returns the bytes used up. The caller
-    // keeps kPadding bytes after data + size, none of them an LF.
+    // keeps ScanPadding bytes after data + size, none of them an LF.
     std::size_t feed(const char *data, std::size_t size)
     {
         const char *end = data + size;
@@ -413,12 +411,13 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks, std::uint64_t totalBytes)
 {
-    OutputBuffer out(sink, kBlockSize);
+    OutputBuffer out(sink, BlockSize);
     LineSwapper swapper(options, out);
     LineFeeder feeder(swapper, out);
 
-    std::size_t capacity = kBlockSize;
-    std::unique_ptr<char[]> buffer(new char[capacity + kPadding]);
+    std::size_t capacity = BlockSize;
+    // Readable bytes follow the data, so searches may load whole vectors.
+    std::unique_ptr<char[]> buffer(new char[capacity + ScanPadding]);
     std::size_t filled = readFully(source, buffer.get(), 4);
     std::uint64_t consumed = filled;
     std::size_t start = leadingMark(buffer.get(), filled);
@@ -434,7 +433,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
             }
             if (capacity - filled < capacity / 4) {
                 // One line fills most of the buffer: make room for the rest of it.
-                std::unique_ptr<char[]> larger(new char[capacity * 2 + kPadding]);
+                std::unique_ptr<char[]> larger(new char[capacity * 2 + ScanPadding]);
                 std::memcpy(larger.get(), buffer.get(), filled);
                 buffer = std::move(larger);
                 capacity *= 2;
@@ -444,7 +443,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
         atEnd = got == 0;
         filled += got;
         // The line scan may look past the data, where it must find no LF.
-        std::memset(buffer.get() + filled, 0, kPadding);
+        std::memset(buffer.get() + filled, 0, ScanPadding);
         consumed += got;
         start += feeder.feed(buffer.get() + start, filled - start);
         if (hooks.progress)

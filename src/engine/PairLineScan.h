@@ -14,7 +14,7 @@ namespace quorvel {
 
 // Readable and writable bytes that both buffers keep after their data, so the scan may load
 // and store whole vectors past the end of a line.
-inline constexpr std::size_t kScanPadding = 64;
+inline constexpr std::size_t ScanPadding = 64;
 
 // What the fast pair-mode scan works with, and the rare cases it hands back to the engine.
 class PairScanContext
@@ -62,7 +62,7 @@ PairScanLevel pairScanLevel();
 void setPairScanLevel(PairScanLevel level);
 
 // Writes the pair-mode output of every line of data that ends with an LF, each followed by
-// CR LF; the data holds no CR, and kScanPadding bytes follow it, none of them an LF. Returns
+// CR LF; the data holds no CR, and ScanPadding bytes follow it, none of them an LF. Returns
 // the bytes used up. Only when pairScanLevel() is not Off.
 std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &context);
 

@@ -28,15 +28,15 @@ template <class Simd> inline char *copyWild(char *to, const char *from, std::siz
     return end;
 }
 
-// copyWild for text that is mostly at most span bytes long (32 or 64): no loop then.
-template <class Simd, std::size_t span>
+// copyWild for text that is mostly at most Span bytes long (32 or 64): no loop then.
+template <class Simd, std::size_t Span>
 inline char *copyShort(char *to, const char *from, std::size_t size)
 {
     Simd::copy32(to, from);
-    if constexpr (span > 32)
+    if constexpr (Span > 32)
         Simd::copy32(to + 32, from + 32);
-    if (size > span) [[unlikely]]
-        copyWild<Simd>(to + span, from + span, size - span);
+    if (size > Span) [[unlikely]]
+        copyWild<Simd>(to + Span, from + Span, size - Span);
     return to + size;
 }
 
@@ -103,8 +103,8 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
             const std::ptrdiff_t lineEnd =
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
             const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineStart);
-            if (static_cast<std::size_t>(limit - to) < lineSize + 2 + kScanPadding) {
-                to = context.makeRoom(to, lineSize + 2 + kScanPadding);
+            if (static_cast<std::size_t>(limit - to) < lineSize + 2 + ScanPadding) {
+                to = context.makeRoom(to, lineSize + 2 + ScanPadding);
                 limit = context.limit;
             }
             const std::ptrdiff_t lineBegin = lineStart;
