@@ -270,6 +270,7 @@ public:
         if (m_marks.size() < room) {
             m_marks.resize(room);
             marks = m_marks.data();
+            markCount = m_marks.size();
         }
         to = m_out.reserve(ScanPadding);
         limit = m_out.limit();

@@ -29,17 +29,20 @@ public:
     // as the first such line must.
     virtual void resolveOrder() = 0;
     // Writes, at to, a non-empty line with fewer columns than the pairs name, without its line
-    // end; marks as below with found delimiters. Returns where to go on writing and sets limit.
+    // end; marks as below with found delimiters. Returns where to go on writing, with room for
+    // the line end at least, and sets limit.
     virtual char *shortLine(char *to, const char *data, std::size_t found,
                             std::ptrdiff_t lineEnd) = 0;
 
     char delimiter = ',';
     // How many delimiters decide a line's permutation: the largest column a pair names.
     std::size_t needed = 1;
-    // Offsets into the data, room for needed + 1 or for one more than the data's size: [0] is
-    // the byte before the line, [k] its k-th delimiter (or its end, for a line with just the
-    // columns named).
+    // Offsets into the data: [0] is the byte before the line, [k] its k-th delimiter (or its
+    // end, for a line with just the columns named).
     std::ptrdiff_t *marks = nullptr;
+    // Entries at marks: at least needed + 1, or one more than the data's size when that is
+    // less.
+    std::size_t markCount = 0;
     // Output column k comes from column order[k] for k < moved; the rest stays in place.
     const std::uint32_t *order = nullptr;
     std::size_t moved = 0;
