@@ -25,11 +25,6 @@ namespace {
 // Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
 constexpr std::size_t BlockSize = std::size_t(1) << 20;
 
-std::string quoted(const std::string &text)
-{
-    return '"' + text + '"';
-}
-
 // Finds the delimiter left to right without overlap, as a split at every occurrence does.
 class DelimiterFinder final
 {
@@ -467,7 +462,7 @@ void ExchangeColumns(const std::string &inputPath, const std::string &outputPath
         throw FileAccessError("Cannot read", inputPath, errno);
     if (S_ISDIR(inInfo.st_mode))
         throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(inputPath) + ": it is a folder");
+                        "Cannot read \"" + inputPath + "\": it is a folder");
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
