@@ -76,9 +76,8 @@ void runSwap(benchmark::State &state, const std::string &text, const SwapOptions
 
 SwapOptions pairOptions(const std::string &delimiter, std::vector<SwapPair> pairs)
 {
-    SwapOptions options;
+    SwapOptions options(SwapMode::Pairs);
     options.delimiter = delimiter;
-    options.mode = SwapMode::Pairs;
     options.pairs = std::move(pairs);
     return options;
 }
@@ -130,9 +129,8 @@ void PairsLastColumn(benchmark::State &state)
 void RandomTenColumns(benchmark::State &state)
 {
     static const std::string text = makeText(10, ",", "\n");
-    SwapOptions options;
+    SwapOptions options(SwapMode::Random);
     options.delimiter = ",";
-    options.mode = SwapMode::Random;
     options.seed = 1;
     runSwap(state, text, options);
 }

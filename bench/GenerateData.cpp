@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr const char *kWords[] = {"alder",  "birch", "cedar",    "dogwood", "elm",   "fir",
-                                  "ginkgo", "hazel", "ironwood", "juniper", "larch", "maple",
-                                  "oak",    "pine",  "rowan",    "spruce",  "teak",  "willow"};
-constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+constexpr const char *Words[] = {"alder",  "birch", "cedar",    "dogwood", "elm",   "fir",
+                                 "ginkgo", "hazel", "ironwood", "juniper", "larch", "maple",
+                                 "oak",    "pine",  "rowan",    "spruce",  "teak",  "willow"};
+constexpr std::size_t WordCount = sizeof(Words) / sizeof(Words[0]);
 
 class Generator
 {
@@ -56,7 +56,7 @@ char *appendField(char *at, std::size_t column, std::uint64_t row, Generator &ra
     case 0:
         return appendNumber(at, row * 7 + column);
     case 1: {
-        const char *word = kWords[r % kWordCount];
+        const char *word = Words[r % WordCount];
         const std::size_t length = std::strlen(word);
         std::memcpy(at, word, length);
         return at + length;
@@ -104,9 +104,9 @@ int main(int argc, char *argv[])
         std::perror(argv[1]);
         return 1;
     }
-    constexpr std::size_t kBlock = std::size_t(4) << 20;
+    constexpr std::size_t Block = std::size_t(4) << 20;
     const std::size_t maxLine = columns * (24 + delimiter.size()) + 1;
-    std::vector<char> buffer(kBlock + maxLine);
+    std::vector<char> buffer(Block + maxLine);
     std::uint64_t written = 0;
     std::uint64_t row = 0;
     char *at = buffer.data();
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
         }
         *at++ = '\n';
         ++row;
-        if (static_cast<std::size_t>(at - buffer.data()) >= kBlock) {
+        if (static_cast<std::size_t>(at - buffer.data()) >= Block) {
             const std::size_t size = static_cast<std::size_t>(at - buffer.data());
             if (std::fwrite(buffer.data(), 1, size, out) != size) {
                 std::perror(argv[1]);

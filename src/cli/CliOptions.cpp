@@ -32,7 +32,7 @@ struct OptionSpec
 };
 
 // clang-format off
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec Options[] = {
     {OptionId::Pair,      'p', "pair",       true},
     {OptionId::PairsFile, 0,   "pairs-file", true},
     {OptionId::Random,    'r', "random",     false},
@@ -47,14 +47,11 @@ constexpr OptionSpec kOptions[] = {
 };
 // clang-format on
 
-constexpr std::pair<std::string_view, std::string_view> kDelimiters[] = {
-    {"space", " "}, {"comma-space", ", "}, {"comma", ","}, {"tab", "\t"}};
-
-constexpr unsigned kMaxJobs = 1024;
+constexpr unsigned MaxJobs = 1024;
 
 const OptionSpec *findLong(std::string_view name)
 {
-    for (const OptionSpec &spec : kOptions) {
+    for (const OptionSpec &spec : Options) {
         if (spec.longName == name)
             return &spec;
     }
@@ -63,7 +60,7 @@ const OptionSpec *findLong(std::string_view name)
 
 const OptionSpec *findShort(char name)
 {
-    for (const OptionSpec &spec : kOptions) {
+    for (const OptionSpec &spec : Options) {
         if (spec.shortName != 0 && spec.shortName == name)
             return &spec;
     }
@@ -120,11 +117,9 @@ std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &
             return "--seed expects a whole number of 0 or more, got '" + value + "'";
         return {};
     case OptionId::Delimiter:
-        for (const auto &[name, text] : kDelimiters) {
-            if (value == name) {
-                options.delimiter = std::string(text);
-                return {};
-            }
+        if (const std::optional<NamedDelimiter> named = NamedDelimiterFromName(value)) {
+            options.delimiter = DelimiterBytes(*named);
+            return {};
         }
         return "--delimiter expects space, comma-space, comma or tab, got '" + value +
                "' (--other takes any text)";
@@ -136,8 +131,8 @@ std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &
         return {};
     case OptionId::Jobs: {
         const auto jobs = parseWhole<unsigned>(value);
-        if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
-            return "--jobs expects a number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
+        if (!jobs || *jobs < 1 || *jobs > MaxJobs)
+            return "--jobs expects a number from 1 to " + std::to_string(MaxJobs) + ", got '" +
                    value + "'";
         options.jobs = *jobs;
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/NamedDelimiter.h"
 #include "engine/SwapOptions.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct CliOptions
     std::vector<PairSource> pairSources;
     bool random = false;
     std::optional<std::uint64_t> seed;
-    std::string delimiter = " ";
+    std::string delimiter = DelimiterBytes(NamedDelimiter::Space);
     std::optional<std::string> outDir;
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;

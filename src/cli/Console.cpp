@@ -2,25 +2,27 @@
 
 #include <csignal>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace quorvel {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
-
 std::atomic<bool> g_cancel{false};
 volatile std::sig_atomic_t g_signal = 0;
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount];
 
 extern "C" void onSignal(int number)
 {
     g_signal = number;
     g_cancel.store(true);
+}
+
+// The handler, with the flag and the signal of an earlier run cleared first.
+void (*clearedHandler())(int)
+{
+    g_cancel.store(false);
+    g_signal = 0;
+    return onSignal;
 }
 
 } // namespace
@@ -30,28 +32,9 @@ bool isTerminal(int fd)
     return ::isatty(fd) == 1;
 }
 
-CancelOnSignal::CancelOnSignal()
-{
-    g_cancel.store(false);
-    g_signal = 0;
-    for (int i = 0; i < kSignalCount; ++i) {
-        g_installed[i] = false;
-        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0 ||
-            g_previous[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action = {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        // The second signal finds the default action again and ends the process at once.
-        action.sa_flags = SA_RESETHAND;
-        g_installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
-    }
-}
+CancelOnSignal::CancelOnSignal() : m_handlers(clearedHandler()) {}
 
-CancelOnSignal::~CancelOnSignal()
-{
-    restore();
-}
+CancelOnSignal::~CancelOnSignal() = default;
 
 const std::atomic<bool> &CancelOnSignal::flag() const
 {
@@ -65,13 +48,7 @@ int CancelOnSignal::signalNumber() const
 
 void CancelOnSignal::restore()
 {
-    if (m_restored)
-        return;
-    m_restored = true;
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (g_installed[i])
-            ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    }
+    m_handlers.restore();
 }
 
 void CancelOnSignal::restoreAndReraise()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EndSignals.h"
+
 #include <atomic>
 
 namespace quorvel {
@@ -28,7 +30,7 @@ public:
 
 private:
     void restore();
-    bool m_restored = false;
+    EndSignalHandlers m_handlers;
 };
 
 } // namespace quorvel

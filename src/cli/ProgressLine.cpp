@@ -10,11 +10,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Short runs stay silent; long ones are redrawn a few times a second, not once per block.
-constexpr auto kQuietStart = std::chrono::seconds(1);
-constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+constexpr auto QuietStart = std::chrono::seconds(1);
+constexpr auto RedrawEvery = std::chrono::milliseconds(200);
 
 // Back to the start of the line and erase it.
-constexpr const char *kClearLine = "\r\033[K";
+constexpr const char *ClearLine = "\r\033[K";
 
 } // namespace
 
@@ -41,11 +41,11 @@ void ProgressLine::drawIfDue()
     if (!m_enabled)
         return;
     const auto now = Clock::now();
-    if (now - m_start < kQuietStart)
+    if (now - m_start < QuietStart)
         return;
     // A worker that finds another one drawing skips its turn rather than wait.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_finished || (m_shown && now - m_lastDraw < kRedrawEvery))
+    if (!lock.owns_lock() || m_finished || (m_shown && now - m_lastDraw < RedrawEvery))
         return;
     m_lastDraw = now;
     const std::uint64_t done = m_doneBytes.load(std::memory_order_relaxed);
@@ -59,7 +59,7 @@ void ProgressLine::drawIfDue()
         std::snprintf(text, sizeof text, "quorvel-cli: %.0f MB read, %zu of %zu files done",
                       static_cast<double>(done) / 1e6, m_doneFiles.load(), m_totalFiles);
     }
-    m_err << kClearLine << text << std::flush;
+    m_err << ClearLine << text << std::flush;
     m_shown = true;
 }
 
@@ -67,7 +67,7 @@ void ProgressLine::message(const std::string &line)
 {
     std::lock_guard lock(m_mutex);
     if (m_shown) {
-        m_err << kClearLine;
+        m_err << ClearLine;
         m_shown = false;
     }
     m_err << line << '\n' << std::flush;
@@ -78,7 +78,7 @@ void ProgressLine::finish()
     std::lock_guard lock(m_mutex);
     m_finished = true;
     if (m_shown) {
-        m_err << kClearLine << std::flush;
+        m_err << ClearLine << std::flush;
         m_shown = false;
     }
 }

@@ -24,8 +24,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char *kProgram = "quorvel-cli";
-constexpr const char *kStdin = "-";
+constexpr const char *Program = "quorvel-cli";
+constexpr const char *StandardInput = "-";
 
 struct FileTask
 {
@@ -36,7 +36,7 @@ struct FileTask
 
 std::string displayName(const std::string &input)
 {
-    return input == kStdin ? std::string("standard input") : input;
+    return input == StandardInput ? std::string("standard input") : input;
 }
 
 // Outputs that are one file must be written one after the other, in argument order, so that the
@@ -55,7 +55,7 @@ std::string sameFileKey(const std::string &output)
 std::uint64_t inputSize(const std::string &input)
 {
     struct stat info;
-    const int status = input == kStdin ? ::fstat(0, &info) : ::stat(input.c_str(), &info);
+    const int status = input == StandardInput ? ::fstat(0, &info) : ::stat(input.c_str(), &info);
     if (status == 0 && S_ISREG(info.st_mode))
         return static_cast<std::uint64_t>(info.st_size);
     return 0;
@@ -63,7 +63,7 @@ std::uint64_t inputSize(const std::string &input)
 
 void swapStandardStreams(std::ostream &out, const SwapOptions &options, const SwapHooks &hooks)
 {
-    const std::uint64_t size = inputSize(kStdin);
+    const std::uint64_t size = inputSize(StandardInput);
     FdSource source(0, "standard input");
     if (&out == &std::cout) {
         // Whatever was already put into the stream must come before the swapped bytes.
@@ -79,7 +79,7 @@ void swapStandardStreams(std::ostream &out, const SwapOptions &options, const Sw
 
 int badUsage(std::ostream &err, const std::string &message)
 {
-    err << kProgram << ": " << message << '\n' << "Try '" << kProgram << " --help'.\n";
+    err << Program << ": " << message << '\n' << "Try '" << Program << " --help'.\n";
     return 2;
 }
 
@@ -96,11 +96,11 @@ bool collectPairs(const CliOptions &cli, std::vector<SwapPair> &pairs, std::ostr
             const SwapPairFileResult loaded = LoadSwapPairs(source.path);
             pairs.insert(pairs.end(), loaded.pairs.begin(), loaded.pairs.end());
             if (loaded.skippedLines > 0 && !cli.quiet)
-                err << kProgram << ": " << source.path << ": " << loaded.skippedLines
+                err << Program << ": " << source.path << ": " << loaded.skippedLines
                     << (loaded.skippedLines == 1 ? " line" : " lines")
                     << " skipped (no two column numbers)\n";
         } catch (const std::exception &error) {
-            err << kProgram << ": " << source.path << ": " << error.what() << '\n';
+            err << Program << ": " << source.path << ": " << error.what() << '\n';
             return false;
         }
     }
@@ -120,24 +120,23 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         return 0;
     }
     if (cli.version) {
-        out << kProgram << ' ' << QUORVEL_VERSION << '\n' << std::flush;
+        out << Program << ' ' << QUORVEL_VERSION << '\n' << std::flush;
         return 0;
     }
     if (cli.outDir && !DoesFolderExist(*cli.outDir)) {
-        err << kProgram << ": output folder '" << *cli.outDir << "' does not exist\n";
+        err << Program << ": output folder '" << *cli.outDir << "' does not exist\n";
         return 2;
     }
 
-    SwapOptions options;
+    SwapOptions options(cli.random ? SwapMode::Random : SwapMode::Pairs);
     options.delimiter = cli.delimiter;
-    options.mode = cli.random ? SwapMode::Random : SwapMode::Pairs;
     if (!collectPairs(cli, options.pairs, err))
         return 2;
 
     // Pairs files are guarded too: an output named like one would destroy a file the user keeps.
     std::vector<std::string> guarded;
     for (const std::string &file : cli.files) {
-        if (file != kStdin)
+        if (file != StandardInput)
             guarded.push_back(file);
     }
     for (const PairSource &source : cli.pairSources) {
@@ -156,7 +155,7 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         task.index = i;
         task.input = cli.files[i];
         totalBytes += inputSize(task.input);
-        if (task.input == kStdin) {
+        if (task.input == StandardInput) {
             hasStdin = true;
             groups.push_back({i});
         } else {
@@ -192,7 +191,7 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
             }
         };
         try {
-            if (task.input == kStdin) {
+            if (task.input == StandardInput) {
                 swapStandardStreams(out, fileOptions, hooks);
             } else {
                 ExchangeColumns(task.input, task.output, fileOptions, hooks);
@@ -200,11 +199,11 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         } catch (const SwapError &error) {
             anyFailed = true;
             if (error.kind() != SwapError::Kind::Cancelled)
-                progress.message(std::string(kProgram) + ": " + displayName(task.input) + ": " +
+                progress.message(std::string(Program) + ": " + displayName(task.input) + ": " +
                                  error.what());
         } catch (const std::exception &error) {
             anyFailed = true;
-            progress.message(std::string(kProgram) + ": " + displayName(task.input) + ": " +
+            progress.message(std::string(Program) + ": " + displayName(task.input) + ": " +
                              error.what());
         }
         progress.fileFinished();
@@ -233,7 +232,7 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     progress.finish();
 
     if (const int signal = cancel.signalNumber(); signal != 0) {
-        progress.message(std::string(kProgram) + ": interrupted; unfinished outputs were not kept");
+        progress.message(std::string(Program) + ": interrupted; unfinished outputs were not kept");
         cancel.restoreAndReraise();
         return 128 + signal;
     }

@@ -1,12 +1,14 @@
 #include "engine/ExchangeColumns.h"
 
-#include "engine/NumberConversion.h"
+#include "engine/AtomicOutputFile.h"
+#include "engine/FileDescriptor.h"
+#include "engine/OutputBuffer.h"
 #include "engine/PairLineScan.h"
+#include "engine/PairPlan.h"
 #include "engine/RandomColumn.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -21,67 +23,7 @@ namespace quorvel {
 namespace {
 
 // Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
-constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-// Readable bytes kept after the data in the read buffer, so searches may load whole vectors.
-constexpr std::size_t kPadding = kScanPadding;
-
-std::string quoted(const std::string &text)
-{
-    return '"' + text + '"';
-}
-
-std::string systemReason(int error)
-{
-    return std::strerror(error);
-}
-
-// Collects output bytes and hands them to the sink in large blocks.
-class OutputBuffer final
-{
-public:
-    explicit OutputBuffer(ByteSink &sink)
-        : m_sink(sink), m_capacity(kBlockSize), m_data(new char[m_capacity])
-    {}
-
-    // Room for size more bytes, to be written directly and then passed to commit().
-    char *reserve(std::size_t size)
-    {
-        if (size > m_capacity - m_used) {
-            flush();
-            if (size > m_capacity) {
-                m_capacity = size;
-                m_data.reset(new char[m_capacity]);
-            }
-        }
-        return m_data.get() + m_used;
-    }
-
-    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
-
-    // The end of the room that reserve() last handed out.
-    char *limit() const { return m_data.get() + m_capacity; }
-
-    void append(const char *data, std::size_t size)
-    {
-        char *to = reserve(size);
-        std::memcpy(to, data, size);
-        commit(to + size);
-    }
-
-    void flush()
-    {
-        if (m_used > 0) {
-            m_sink.write(m_data.get(), m_used);
-            m_used = 0;
-        }
-    }
-
-private:
-    ByteSink &m_sink;
-    std::size_t m_capacity;
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_used = 0;
-};
+constexpr std::size_t BlockSize = std::size_t(1) << 20;
 
 // Finds the delimiter left to right without overlap, as a split at every occurrence does.
 class DelimiterFinder final
@@ -128,121 +70,6 @@ struct Column
 {
     const char *begin;
     const char *end;
-};
-
-// The pair list, converted once, and the column permutation it gives for each column count.
-// A pair applies to a line only when both of its columns exist, so the permutation depends on
-// the count only up to the largest column a pair names; the distinct thresholds max(X, Y) split
-// all counts into a few classes, one permutation each, built when a class first appears.
-class PairPlan final
-{
-public:
-    explicit PairPlan(const std::vector<SwapPair> &pairs) : m_pairs(pairs)
-    {
-        m_numbers.reserve(pairs.size());
-        for (const SwapPair &pair : pairs) {
-            Converted converted{ToColumnNumber(pair.x), ToColumnNumber(pair.y)};
-            if (converted.ok()) {
-                const std::int64_t threshold =
-                    std::max<std::int64_t>({converted.x.value, converted.y.value, 1});
-                m_thresholds.push_back(threshold);
-            }
-            m_numbers.push_back(converted);
-        }
-        std::sort(m_thresholds.begin(), m_thresholds.end());
-        m_thresholds.erase(std::unique(m_thresholds.begin(), m_thresholds.end()),
-                           m_thresholds.end());
-        m_permutations.resize(m_thresholds.size() + 1);
-        m_built.resize(m_thresholds.size() + 1, false);
-        m_hasConversionFailure = std::any_of(m_numbers.begin(), m_numbers.end(),
-                                             [](const Converted &c) { return !c.ok(); });
-    }
-
-    // Columns a line needs split to decide its permutation: the largest threshold.
-    std::size_t columnsNeeded() const
-    {
-        return m_thresholds.empty() ? 1 : static_cast<std::size_t>(m_thresholds.back());
-    }
-
-    // The permutation for a line with this many columns (counts at or above columnsNeeded()
-    // share one). Entry k is the 0-based source column of output column k; columns past its
-    // size stay where they are. Throws SwapError for a pair that cannot be used on such a line.
-    const std::vector<std::uint32_t> &permutationFor(std::size_t columnCount)
-    {
-        if (m_saturated && columnCount >= columnsNeeded())
-            return *m_saturated;
-        const std::size_t cls =
-            static_cast<std::size_t>(std::upper_bound(m_thresholds.begin(), m_thresholds.end(),
-                                                      static_cast<std::int64_t>(columnCount)) -
-                                     m_thresholds.begin());
-        if (!m_built[cls]) {
-            build(cls);
-            m_built[cls] = true;
-            if (cls == m_thresholds.size())
-                m_saturated = &m_permutations[cls];
-        }
-        return m_permutations[cls];
-    }
-
-    bool identityEverywhere() const { return m_thresholds.empty() && !m_hasConversionFailure; }
-
-private:
-    struct Converted
-    {
-        ColumnNumber x;
-        ColumnNumber y;
-        bool ok() const
-        {
-            return x.status == ConversionStatus::Ok && y.status == ConversionStatus::Ok;
-        }
-    };
-
-    void build(std::size_t cls)
-    {
-        const std::int64_t count = cls == 0 ? 0 : m_thresholds[cls - 1];
-        std::vector<std::uint32_t> permutation(static_cast<std::size_t>(count));
-        for (std::size_t k = 0; k < permutation.size(); ++k)
-            permutation[k] = static_cast<std::uint32_t>(k);
-        for (std::size_t i = 0; i < m_numbers.size(); ++i) {
-            const Converted &c = m_numbers[i];
-            checkConverted(i, m_pairs[i].x, c.x);
-            checkConverted(i, m_pairs[i].y, c.y);
-            if (c.x.value > count || c.y.value > count)
-                continue;
-            if (c.x.value < 1 || c.y.value < 1) {
-                const std::int32_t bad = c.x.value < 1 ? c.x.value : c.y.value;
-                throw SwapError(SwapError::Kind::Subscript,
-                                "Swap pair " + std::to_string(i + 1) + ": column " +
-                                    std::to_string(bad) +
-                                    " does not exist (columns are numbered from 1)");
-            }
-            std::swap(permutation[c.x.value - 1], permutation[c.y.value - 1]);
-        }
-        // Trailing fixed points add nothing but copying work.
-        while (!permutation.empty() && permutation.back() == permutation.size() - 1)
-            permutation.pop_back();
-        m_permutations[cls] = std::move(permutation);
-    }
-
-    static void checkConverted(std::size_t index, const std::string &text,
-                               const ColumnNumber &number)
-    {
-        const std::string prefix = "Swap pair " + std::to_string(index + 1) + ": ";
-        if (number.status == ConversionStatus::NotANumber)
-            throw SwapError(SwapError::Kind::Conversion,
-                            prefix + quoted(text) + " is not a column number");
-        if (number.status == ConversionStatus::OutOfRange)
-            throw SwapError(SwapError::Kind::Conversion,
-                            prefix + quoted(text) + " is too large for a column number");
-    }
-
-    const std::vector<SwapPair> &m_pairs;
-    std::vector<Converted> m_numbers;
-    std::vector<std::int64_t> m_thresholds;
-    std::vector<std::vector<std::uint32_t>> m_permutations;
-    std::vector<bool> m_built;
-    const std::vector<std::uint32_t> *m_saturated = nullptr;
-    bool m_hasConversionFailure = false;
 };
 
 std::uint64_t freshSeed()
@@ -438,8 +265,9 @@ public:
         if (m_marks.size() < room) {
             m_marks.resize(room);
             marks = m_marks.data();
+            markCount = m_marks.size();
         }
-        to = m_out.reserve(kPadding);
+        to = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         const std::size_t used = scanPairLines(data, size, *this);
         m_out.commit(to);
@@ -465,7 +293,7 @@ public:
     {
         m_out.commit(at);
         m_swapper.pairLineAt(data, marks, found, lineEnd);
-        char *room = m_out.reserve(kPadding);
+        char *room = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         return room;
     }
@@ -491,7 +319,7 @@ public:
     }
 
     // Emits every line of data that ends with an LF; returns the bytes used up. The caller
-    // keeps kPadding bytes after data + size, none of them an LF.
+    // keeps ScanPadding bytes after data + size, none of them an LF.
     std::size_t feed(const char *data, std::size_t size)
     {
         const char *end = data + size;
@@ -574,121 +402,18 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
     return total;
 }
 
-mode_t plainFileMode()
-{
-    static const mode_t mode = [] {
-        // The kernel reports the umask without changing it; setting it to read it back would
-        // race with files other threads create meanwhile.
-        mode_t mask = 022;
-        bool known = false;
-        if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, status)) {
-                unsigned value = 0;
-                if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                    mask = static_cast<mode_t>(value);
-                    known = true;
-                    break;
-                }
-            }
-            std::fclose(status);
-        }
-        if (!known) {
-            mask = ::umask(0);
-            ::umask(mask);
-        }
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-// Reserves disk room for an output of about expected bytes before it is written, so that the
-// writes skip the page-by-page bookkeeping of delayed allocation (a good part of their cost).
-// Best effort: where the system or file system cannot, the writes reserve as they go.
-void reserveRoom(int fd, std::uint64_t expected)
-{
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (expected > 0 &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected)) != 0) {
-        // A refusal may still have reserved a part; the writes need that room themselves.
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, 0);
-    }
-#else
-    (void)fd;
-    (void)expected;
-#endif
-}
-
-// Gives back the reserved room past the end of what was written.
-bool releaseUnusedRoom(int fd)
-{
-    struct stat info
-    {
-    };
-    return ::fstat(fd, &info) == 0 && ::ftruncate(fd, info.st_size) == 0;
-}
-
-class FdCloser final
-{
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdCloser(const FdCloser &) = delete;
-    FdCloser &operator=(const FdCloser &) = delete;
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
-
-std::size_t FdSource::read(char *data, std::size_t size)
-{
-    for (;;) {
-        const ssize_t got = ::read(m_fd, data, size);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno == EINTR)
-            continue;
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(m_name) + ": " + systemReason(errno));
-    }
-}
-
-void FdSink::write(const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t done = ::write(m_fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(m_name) + ": " + systemReason(errno));
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-}
 
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks, std::uint64_t totalBytes)
 {
-    OutputBuffer out(sink);
+    OutputBuffer out(sink, BlockSize);
     LineSwapper swapper(options, out);
     LineFeeder feeder(swapper, out);
 
-    std::size_t capacity = kBlockSize;
-    std::unique_ptr<char[]> buffer(new char[capacity + kPadding]);
+    std::size_t capacity = BlockSize;
+    // Readable bytes follow the data, so searches may load whole vectors.
+    std::unique_ptr<char[]> buffer(new char[capacity + ScanPadding]);
     std::size_t filled = readFully(source, buffer.get(), 4);
     std::uint64_t consumed = filled;
     std::size_t start = leadingMark(buffer.get(), filled);
@@ -704,7 +429,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
             }
             if (capacity - filled < capacity / 4) {
                 // One line fills most of the buffer: make room for the rest of it.
-                std::unique_ptr<char[]> larger(new char[capacity * 2 + kPadding]);
+                std::unique_ptr<char[]> larger(new char[capacity * 2 + ScanPadding]);
                 std::memcpy(larger.get(), buffer.get(), filled);
                 buffer = std::move(larger);
                 capacity *= 2;
@@ -714,7 +439,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
         atEnd = got == 0;
         filled += got;
         // The line scan may look past the data, where it must find no LF.
-        std::memset(buffer.get() + filled, 0, kPadding);
+        std::memset(buffer.get() + filled, 0, ScanPadding);
         consumed += got;
         start += feeder.feed(buffer.get() + start, filled - start);
         if (hooks.progress)
@@ -727,57 +452,30 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 void ExchangeColumns(const std::string &inputPath, const std::string &outputPath,
                      const SwapOptions &options, const SwapHooks &hooks)
 {
-    const int inFd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (inFd < 0)
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot open " + quoted(inputPath) + ": " + systemReason(errno));
-    FdCloser inCloser(inFd);
+    const FileDescriptor input(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.isOpen())
+        throw FileAccessError("Cannot open", inputPath, errno);
     struct stat inInfo
     {
     };
-    if (::fstat(inFd, &inInfo) != 0)
-        throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(inputPath) + ": " + systemReason(errno));
+    if (::fstat(input.get(), &inInfo) != 0)
+        throw FileAccessError("Cannot read", inputPath, errno);
     if (S_ISDIR(inInfo.st_mode))
         throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read " + quoted(inputPath) + ": it is a folder");
+                        "Cannot read \"" + inputPath + "\": it is a folder");
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(inFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
-    const std::size_t slash = outputPath.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : outputPath.substr(0, slash + 1);
-    // Keep the temporary name within the file-name length limit.
-    const std::string name =
-        (slash == std::string::npos ? outputPath : outputPath.substr(slash + 1)).substr(0, 200);
-    std::string temporary =
-        (slash == std::string::npos ? std::string() : folder) + "." + name + ".quorvel-XXXXXX";
-    const int outFd = ::mkstemp(temporary.data());
-    if (outFd < 0)
-        throw SwapError(SwapError::Kind::FileAccess, "Cannot create the output file in " +
-                                                         quoted(folder) + ": " +
-                                                         systemReason(errno));
-    FdCloser outCloser(outFd);
-    try {
-        FdSource source(inFd, inputPath);
-        FdSink sink(outFd, outputPath);
-        const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
-        // The output is as long as the input but for one more byte a line (CR LF for LF).
-        reserveRoom(outFd, inputSize + inputSize / 8);
-        ExchangeColumnsStream(source, sink, options, hooks, inputSize);
-        checkCancel(hooks);
-        if (!releaseUnusedRoom(outFd) || ::fchmod(outFd, plainFileMode()) != 0 ||
-            ::close(outCloser.release()) != 0)
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(outputPath) + ": " + systemReason(errno));
-        if (::rename(temporary.c_str(), outputPath.c_str()) != 0)
-            throw SwapError(SwapError::Kind::FileAccess,
-                            "Cannot write " + quoted(outputPath) + ": " + systemReason(errno));
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    AtomicOutputFile output(outputPath);
+    FdSource source(input.get(), inputPath);
+    FdSink sink(output.fd(), outputPath);
+    const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
+    // The output is as long as the input but for one more byte a line (CR LF for LF).
+    output.reserve(inputSize + inputSize / 8);
+    ExchangeColumnsStream(source, sink, options, hooks, inputSize);
+    checkCancel(hooks);
+    output.commit();
 }
 
 } // namespace quorvel

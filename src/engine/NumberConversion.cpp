@@ -67,12 +67,12 @@ bool splitNumber(std::string_view text, NumberParts &parts)
 // The exponent, clamped far beyond any value that could still be a column number.
 std::int64_t clampedExponent(const NumberParts &parts)
 {
-    constexpr std::int64_t limit = 1'000'000'000;
+    constexpr std::int64_t ExponentLimit = 1'000'000'000;
     std::int64_t value = 0;
     for (char c : parts.exponentDigits) {
         value = value * 10 + (c - '0');
-        if (value > limit) {
-            value = limit;
+        if (value > ExponentLimit) {
+            value = ExponentLimit;
             break;
         }
     }
@@ -108,8 +108,8 @@ ColumnNumber ToColumnNumber(std::string_view text)
     const std::int64_t scale =
         clampedExponent(parts) - static_cast<std::int64_t>(parts.fractionDigits.size());
     const std::int64_t integerLength = static_cast<std::int64_t>(significant.size()) + scale;
-    constexpr std::int64_t maxIntegerLength = 10; // 2147483648 has ten digits
-    if (integerLength > maxIntegerLength)
+    constexpr std::int64_t MaxIntegerLength = 10; // 2147483648 has ten digits
+    if (integerLength > MaxIntegerLength)
         return {ConversionStatus::OutOfRange, 0};
 
     std::int64_t magnitude = 0;

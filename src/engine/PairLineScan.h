@@ -14,7 +14,7 @@ namespace quorvel {
 
 // Readable and writable bytes that both buffers keep after their data, so the scan may load
 // and store whole vectors past the end of a line.
-inline constexpr std::size_t kScanPadding = 64;
+inline constexpr std::size_t ScanPadding = 64;
 
 // What the fast pair-mode scan works with, and the rare cases it hands back to the engine.
 class PairScanContext
@@ -29,17 +29,20 @@ public:
     // as the first such line must.
     virtual void resolveOrder() = 0;
     // Writes, at to, a non-empty line with fewer columns than the pairs name, without its line
-    // end; marks as below with found delimiters. Returns where to go on writing and sets limit.
+    // end; marks as below with found delimiters. Returns where to go on writing, with room for
+    // the line end at least, and sets limit.
     virtual char *shortLine(char *to, const char *data, std::size_t found,
                             std::ptrdiff_t lineEnd) = 0;
 
     char delimiter = ',';
     // How many delimiters decide a line's permutation: the largest column a pair names.
     std::size_t needed = 1;
-    // Offsets into the data, room for needed + 1 or for one more than the data's size: [0] is
-    // the byte before the line, [k] its k-th delimiter (or its end, for a line with just the
-    // columns named).
+    // Offsets into the data: [0] is the byte before the line, [k] its k-th delimiter (or its
+    // end, for a line with just the columns named).
     std::ptrdiff_t *marks = nullptr;
+    // Entries at marks: at least needed + 1, or one more than the data's size when that is
+    // less.
+    std::size_t markCount = 0;
     // Output column k comes from column order[k] for k < moved; the rest stays in place.
     const std::uint32_t *order = nullptr;
     std::size_t moved = 0;
@@ -62,7 +65,7 @@ PairScanLevel pairScanLevel();
 void setPairScanLevel(PairScanLevel level);
 
 // Writes the pair-mode output of every line of data that ends with an LF, each followed by
-// CR LF; the data holds no CR, and kScanPadding bytes follow it, none of them an LF. Returns
+// CR LF; the data holds no CR, and ScanPadding bytes follow it, none of them an LF. Returns
 // the bytes used up. Only when pairScanLevel() is not Off.
 std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &context);
 

@@ -2,13 +2,45 @@
 
 // The loop of scanPairLines, compiled once for each vector instruction set. Everything here has
 // internal linkage so that no copy built for a newer processor can stand in for another.
+//
+// Memory safety. The loop loads and stores whole vectors without checking each against the end
+// of a line, so it relies on room the caller keeps on both sides:
+//
+// Input. The caller keeps ScanPadding readable bytes after data + size, none of them an LF.
+// Every load starts at a byte of the data: at an offset below size for the LF search, and at or
+// before the LF that ends the current line for everything else (the delimiter search, the
+// column moves, the rest of the line). No load is wider than WidestMove bytes, and copyWild's
+// further 32-byte loads start before the end of what it copies, which is at or before the LF.
+// So no load reaches more than WidestMove - 1 bytes past a line's LF or past the data, which
+// ScanPadding covers. No load starts before the data: a line's first column starts at the byte
+// after marks[0], the line's first byte.
+//
+// Output. A line's output is exactly as long as the line plus CR LF: the columns only change
+// places. Every store starts at or before the place of the line's CR LF (a move may run into it
+// and step back) and is at most WidestMove bytes wide, so none reaches more than WidestMove bytes
+// past that place. The loop therefore asks for lineSize + 2 + ScanPadding bytes of room before
+// each line; the caller keeps at least 2 bytes of room after a line it writes itself
+// (shortLine), for the CR LF.
+//
+// Marks. The caller keeps markCount >= min(needed, size) + 1 entries at marks. The highest mark
+// written is at most needed, and at most the line's delimiters plus one for its end, which is
+// no more than the data's size.
+//
+// Debug builds (assert) check the padding, the room before each line, the length of each line
+// moved here, the room left after shortLine, and the room for every mark written.
 
 #include "engine/PairLineScan.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace quorvel {
 namespace {
+
+// The widest load or store from a position in a line: a 64-byte mask or copyShort<Simd, 64>.
+constexpr std::size_t WidestMove = 64;
+static_assert(ScanPadding >= WidestMove, "the scan loads and stores whole vectors past a line");
 
 // A bit for each byte equal to the pattern's among the 64 at p.
 template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, Pattern pattern)
@@ -28,20 +60,24 @@ template <class Simd> inline char *copyWild(char *to, const char *from, std::siz
     return end;
 }
 
-// copyWild for text that is mostly at most span bytes long (32 or 64): no loop then.
-template <class Simd, std::size_t span>
+// copyWild for text that is mostly at most Span bytes long (32 or 64): no loop then. Reads and
+// writes up to Span - 1 bytes past either end.
+template <class Simd, std::size_t Span>
 inline char *copyShort(char *to, const char *from, std::size_t size)
 {
+    static_assert(Span == 32 || Span == 64);
+    static_assert(Span <= WidestMove);
     Simd::copy32(to, from);
-    if constexpr (span > 32)
+    if constexpr (Span > 32)
         Simd::copy32(to + 32, from + 32);
-    if (size > span) [[unlikely]]
-        copyWild<Simd>(to + span, from + span, size - span);
+    if (size > Span) [[unlikely]]
+        copyWild<Simd>(to + Span, from + Span, size - Span);
     return to + size;
 }
 
 // Copies column source of a line with all the delimiters the pairs need, and the delimiter
-// after it, when both lie within 32 bytes of the line start.
+// after it, when both lie within 32 bytes of the line start. Reads and writes up to 31 bytes
+// past that delimiter.
 template <class Simd>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
                         std::uint32_t source)
@@ -74,6 +110,84 @@ struct ShortOrder
     }
 };
 
+// The three moves of a line with all the columns named are always inlined: a call per line
+// costs more than most lines' move.
+
+// The quick unrolled move, for a line whose columns named all end with a delimiter within its
+// first 32 bytes: every column moves with the delimiter after it, then the rest of the line
+// comes after the delimiter that followed the last column moved.
+template <class Simd, int Fixed, bool Full>
+[[gnu::always_inline]] inline char *moveQuick(char *to, const char *data,
+                                              const std::ptrdiff_t *marks, const ShortOrder &order,
+                                              std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
+{
+    const std::size_t count = Full ? Fixed : order.moved;
+    if (count > 0)
+        to = moveColumn<Simd>(to, data, marks, order.source[0]);
+    if (Fixed > 1 && count > 1)
+        to = moveColumn<Simd>(to, data, marks, order.source[1]);
+    if (Fixed > 2 && count > 2)
+        to = moveColumn<Simd>(to, data, marks, order.source[2]);
+    if (Fixed > 3 && count > 3)
+        to = moveColumn<Simd>(to, data, marks, order.source[3]);
+    const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
+    return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+}
+
+// The short-exact move, for a line under 32 bytes with just the columns named, all of which
+// move: as the quick move, but the last column takes the LF after it along. That byte becomes
+// a delimiter, and the byte after the last column moved goes.
+template <class Simd, int Fixed>
+[[gnu::always_inline]] inline char *moveShortExact(char *to, const char *data,
+                                                   const std::ptrdiff_t *marks,
+                                                   const ShortOrder &order, char delimiter)
+{
+    char *highest = to;
+    to = moveColumn<Simd>(to, data, marks, order.source[0]);
+    if (order.highestSlot == 0)
+        highest = to - 1;
+    if constexpr (Fixed > 1) {
+        to = moveColumn<Simd>(to, data, marks, order.source[1]);
+        if (order.highestSlot == 1)
+            highest = to - 1;
+    }
+    if constexpr (Fixed > 2) {
+        to = moveColumn<Simd>(to, data, marks, order.source[2]);
+        if (order.highestSlot == 2)
+            highest = to - 1;
+    }
+    if constexpr (Fixed > 3) {
+        to = moveColumn<Simd>(to, data, marks, order.source[3]);
+        if (order.highestSlot == 3)
+            highest = to - 1;
+    }
+    *highest = delimiter;
+    return to - 1;
+}
+
+// The general loop, for any line with all the columns named: each column moved, then a
+// delimiter; the rest of the line begins with the delimiter after the last column moved (which
+// replaces the one written last), or is the whole line when nothing moves.
+template <class Simd>
+[[gnu::always_inline]] inline char *
+moveGeneral(char *to, const char *data, const std::ptrdiff_t *marks, const std::uint32_t *order,
+            const std::uint32_t *orderEnd, std::size_t moved, char delimiter,
+            std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
+{
+    for (const std::uint32_t *source = order; source != orderEnd; ++source) {
+        const std::ptrdiff_t columnBegin = marks[*source] + 1;
+        to = copyShort<Simd, 32>(to, data + columnBegin,
+                                 static_cast<std::size_t>(marks[*source + 1] - columnBegin));
+        *to++ = delimiter;
+    }
+    std::ptrdiff_t rest = lineBegin;
+    if (order != orderEnd) {
+        rest = marks[moved];
+        --to;
+    }
+    return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+}
+
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
 // among the 32 at p) and copy32(to, from). Fixed is the number of delimiters the pairs need
 // when it is known here (1 to 4), else 0; Full says that the order, already known, moves all
@@ -81,8 +195,11 @@ struct ShortOrder
 template <class Simd, int Fixed, bool Full>
 std::size_t scanLines(const char *data, std::size_t size, PairScanContext &context)
 {
+    assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
     const std::size_t needed = Fixed > 0 ? Fixed : context.needed;
     std::ptrdiff_t *const marks = context.marks;
+    [[maybe_unused]] const std::size_t markCount = context.markCount;
+    assert(markCount >= std::min(needed, size) + 1);
     const char delimiter = context.delimiter;
     const std::uint32_t *order = context.order;
     std::size_t moved = context.moved;
@@ -103,10 +220,12 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
             const std::ptrdiff_t lineEnd =
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
             const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineStart);
-            if (static_cast<std::size_t>(limit - to) < lineSize + 2 + kScanPadding) {
-                to = context.makeRoom(to, lineSize + 2 + kScanPadding);
+            if (static_cast<std::size_t>(limit - to) < lineSize + 2 + ScanPadding) {
+                to = context.makeRoom(to, lineSize + 2 + ScanPadding);
                 limit = context.limit;
             }
+            assert(static_cast<std::size_t>(limit - to) >= lineSize + 2 + ScanPadding);
+            [[maybe_unused]] const char *const lineOutput = to;
             const std::ptrdiff_t lineBegin = lineStart;
             lineStart = lineEnd + 1;
             if (lineSize > 0) {
@@ -126,6 +245,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                         hits &= (std::uint32_t(1) << lineSize) - 1;
                     const int count = __builtin_popcount(hits);
                     if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
+                        assert(std::size_t(Fixed) < markCount);
                         for (int k = 1; k < Fixed; ++k) {
                             marks[k] = lineBegin + __builtin_ctz(hits);
                             hits &= hits - 1;
@@ -143,6 +263,7 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                     if (left < 32)
                         hits &= (std::uint32_t(1) << left) - 1;
                     for (; hits != 0; hits &= hits - 1) {
+                        assert(found + 1 < markCount);
                         marks[++found] = from + __builtin_ctz(hits);
                         if (found == needed)
                             break;
@@ -151,12 +272,15 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                 }
                 // A line whose last column is the last one the pairs name: the line end ends
                 // it.
-                if (found + 1 == needed)
+                if (found + 1 == needed) {
+                    assert(found + 1 < markCount);
                     marks[++found] = lineEnd;
+                }
 
                 if (found < needed) {
                     to = context.shortLine(to, data, found, lineEnd);
                     limit = context.limit;
+                    assert(limit - to >= 2);
                 } else {
                     if (!order) {
                         context.resolveOrder();
@@ -165,63 +289,15 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
                         orderEnd = order + moved;
                         shortOrder.load(order, moved);
                     }
-                    if (quick) {
-                        // Every column moves with the delimiter after it; the rest comes after
-                        // the delimiter that followed the last column moved.
-                        const std::size_t count = Full ? Fixed : shortOrder.moved;
-                        if (count > 0)
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
-                        if (Fixed > 1 && count > 1)
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
-                        if (Fixed > 2 && count > 2)
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
-                        if (Fixed > 3 && count > 3)
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
-                        const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
-                        to = copyShort<Simd, 64>(to, data + rest,
-                                                 static_cast<std::size_t>(lineEnd - rest));
-                    } else if (Full && shortExact) {
-                        // As above, but the last column takes the LF after it along: that byte
-                        // becomes a delimiter, and the byte after the last column goes.
-                        char *highest = to;
-                        to = moveColumn<Simd>(to, data, marks, shortOrder.source[0]);
-                        if (shortOrder.highestSlot == 0)
-                            highest = to - 1;
-                        if constexpr (Fixed > 1) {
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[1]);
-                            if (shortOrder.highestSlot == 1)
-                                highest = to - 1;
-                        }
-                        if constexpr (Fixed > 2) {
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[2]);
-                            if (shortOrder.highestSlot == 2)
-                                highest = to - 1;
-                        }
-                        if constexpr (Fixed > 3) {
-                            to = moveColumn<Simd>(to, data, marks, shortOrder.source[3]);
-                            if (shortOrder.highestSlot == 3)
-                                highest = to - 1;
-                        }
-                        *highest = delimiter;
-                        --to;
-                    } else {
-                        for (const std::uint32_t *source = order; source != orderEnd; ++source) {
-                            const std::ptrdiff_t columnBegin = marks[*source] + 1;
-                            to = copyShort<Simd, 32>(
-                                to, data + columnBegin,
-                                static_cast<std::size_t>(marks[*source + 1] - columnBegin));
-                            *to++ = delimiter;
-                        }
-                        // The rest begins with the delimiter after the last column moved, or
-                        // is empty.
-                        std::ptrdiff_t rest = lineBegin;
-                        if (order != orderEnd) {
-                            rest = marks[moved];
-                            --to;
-                        }
-                        to = copyShort<Simd, 64>(to, data + rest,
-                                                 static_cast<std::size_t>(lineEnd - rest));
-                    }
+                    if (quick)
+                        to = moveQuick<Simd, Fixed, Full>(to, data, marks, shortOrder, lineBegin,
+                                                          lineEnd);
+                    else if (Full && shortExact)
+                        to = moveShortExact<Simd, Fixed>(to, data, marks, shortOrder, delimiter);
+                    else
+                        to = moveGeneral<Simd>(to, data, marks, order, orderEnd, moved, delimiter,
+                                               lineBegin, lineEnd);
+                    assert(to == lineOutput + lineSize);
                 }
             }
             to[0] = '\r';

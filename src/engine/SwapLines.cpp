@@ -1,20 +1,21 @@
 #include "engine/SwapLines.h"
 
+#include "engine/FileDescriptor.h"
 #include "engine/SwapError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 namespace quorvel {
 
 // A line that does not give two numbers (one number, or no digit at all) is skipped and counted.
 // Turning it into a pair with an empty text would make every later swap run fail on that pair,
-// so the loader keeps only what can work. A line that begins with a non-digit still gives its
+// so the reader keeps only what can work. A line that begins with a non-digit still gives its
 // first two numbers.
 
 namespace {
@@ -29,64 +30,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-class FileCloser
-{
-public:
-    explicit FileCloser(int fd) : m_fd(fd) {}
-    ~FileCloser() { ::close(m_fd); }
-    FileCloser(const FileCloser &) = delete;
-    FileCloser &operator=(const FileCloser &) = delete;
-
-private:
-    int m_fd;
-};
-
 [[noreturn]] void throwFileAccess(const char *what, const std::string &path, int error)
 {
-    throw SwapError(SwapError::Kind::FileAccess,
-                    std::string(what) + " the pair file \"" + path +
-                        "\": " + std::generic_category().message(error) + ".");
+    throw SwapError(SwapError::Kind::FileAccess, std::string(what) + " the pair file \"" + path +
+                                                     "\": " + SystemReason(error) + ".");
 }
 
 } // namespace
-
-std::string NormalizeSwapLine(std::string_view line)
-{
-    std::string out;
-    out.reserve(line.size());
-    bool inGap = false;
-    for (char c : line) {
-        if (isDigit(c)) {
-            out.push_back(c);
-            inGap = false;
-        } else if (!inGap) {
-            out.append(" with ");
-            inGap = true;
-        }
-    }
-    return out;
-}
-
-std::optional<SwapPair> ParseSwapLine(std::string_view line)
-{
-    std::string_view numbers[2];
-    std::size_t pos = 0;
-    for (std::string_view &number : numbers) {
-        while (pos < line.size() && !isDigit(line[pos]))
-            ++pos;
-        const std::size_t start = pos;
-        while (pos < line.size() && isDigit(line[pos]))
-            ++pos;
-        if (pos == start)
-            return std::nullopt;
-        number = line.substr(start, pos - start);
-    }
-    return SwapPair{std::string(numbers[0]), std::string(numbers[1])};
-}
-
-SwapPairReader::SwapPairReader(std::function<void(const SwapPair &)> onPair)
-    : m_onPair(std::move(onPair))
-{}
 
 void SwapPairReader::feed(std::string_view bytes)
 {
@@ -128,13 +78,10 @@ void SwapPairReader::finish()
 
 void SwapPairReader::endLine()
 {
-    if (m_numbers >= 2) {
+    if (m_numbers >= 2)
         m_result.pairs.push_back({std::move(m_x), std::move(m_y)});
-        if (m_onPair)
-            m_onPair(m_result.pairs.back());
-    } else if (m_notBlank) {
+    else if (m_notBlank)
         ++m_result.skippedLines;
-    }
     m_x.clear();
     m_y.clear();
     m_numbers = 0;
@@ -142,20 +89,19 @@ void SwapPairReader::endLine()
     m_notBlank = false;
 }
 
-SwapPairFileResult LoadSwapPairs(const std::string &path,
-                                 const std::function<void(const SwapPair &)> &onPair)
+bool ReadSwapPairFile(const std::string &path, const SwapPairBlockHandler &onBlock)
 {
+    // An embedded NUL would make open read a shorter, different path.
     if (path.empty() || path.find('\0') != std::string::npos)
         throwFileAccess("Cannot open", path, ENOENT);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
         throwFileAccess("Cannot open", path, errno);
-    const FileCloser closer(fd);
 
-    SwapPairReader reader(onPair);
+    SwapPairReader reader;
     const auto block = std::make_unique<char[]>(SwapPairFileBlockSize);
     for (;;) {
-        const ssize_t got = ::read(fd, block.get(), SwapPairFileBlockSize);
+        const ssize_t got = ::read(file.get(), block.get(), SwapPairFileBlockSize);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -164,9 +110,26 @@ SwapPairFileResult LoadSwapPairs(const std::string &path,
         if (got == 0)
             break;
         reader.feed(std::string_view(block.get(), static_cast<std::size_t>(got)));
+        if (!onBlock(reader.takeResult()))
+            return false;
     }
     reader.finish();
-    return reader.takeResult();
+    return onBlock(reader.takeResult());
+}
+
+SwapPairFileResult LoadSwapPairs(const std::string &path)
+{
+    SwapPairFileResult whole;
+    ReadSwapPairFile(path, [&whole](SwapPairFileResult block) {
+        if (whole.pairs.empty())
+            whole.pairs = std::move(block.pairs);
+        else
+            whole.pairs.insert(whole.pairs.end(), std::make_move_iterator(block.pairs.begin()),
+                               std::make_move_iterator(block.pairs.end()));
+        whole.skippedLines += block.skippedLines;
+        return true;
+    });
+    return whole;
 }
 
 } // namespace quorvel

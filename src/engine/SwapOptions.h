@@ -22,10 +22,15 @@ struct SwapPair
 
 struct SwapOptions
 {
+    // The mode has no default: a caller that forgot it would shuffle or keep the user's data
+    // without a word.
+    explicit SwapOptions(SwapMode swapMode) : mode(swapMode) {}
+
+    SwapMode mode;
     std::string delimiter = " "; // exact bytes; empty means one column per line
-    SwapMode mode = SwapMode::Random;
     std::vector<SwapPair> pairs;
-    std::optional<std::uint64_t> seed; // random mode: repeatable when set, else from a random source
+    // Random mode: repeatable when set, else from a random source.
+    std::optional<std::uint64_t> seed;
 };
 
 } // namespace quorvel

@@ -243,11 +243,10 @@ void FileListCommands::PushButton2_Click()
                         u"folder:\" or \"Save results in folder of original file\"."_s.arg(path));
                 }
                 // Read once as the file starts, so one output never mixes two settings.
-                SwapOptions options;
+                SwapOptions options(m_inputs.mode());
                 if (std::optional<std::string> chosen = m_inputs.delimiter())
                     delimiter = std::move(*chosen);
                 options.delimiter = delimiter;
-                options.mode = m_inputs.mode();
                 if (options.mode == SwapMode::Pairs)
                     options.pairs = m_inputs.pairs();
                 options.seed = run.seedFor(i - 1);

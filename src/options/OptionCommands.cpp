@@ -2,6 +2,7 @@
 
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
+#include "engine/NamedDelimiter.h"
 #include "shell/CommandContext.h"
 #include "shell/ErrorReport.h"
 #include "shell/Failure.h"
@@ -133,13 +134,13 @@ std::optional<std::string> OptionCommands::delimiter() const
 {
     const OptionControls &c = m_controls;
     if (c.Option2.value())
-        return std::string(" ");
+        return DelimiterBytes(NamedDelimiter::Space);
     if (c.Option4.value())
-        return std::string(", ");
+        return DelimiterBytes(NamedDelimiter::CommaSpace);
     if (c.Option5.value())
-        return std::string(",");
+        return DelimiterBytes(NamedDelimiter::Comma);
     if (c.Option7.value())
-        return std::string("\t");
+        return DelimiterBytes(NamedDelimiter::Tab);
     if (c.Option6.value())
         return c.Text1.text().toStdString();
     return std::nullopt;

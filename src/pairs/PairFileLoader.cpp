@@ -4,7 +4,6 @@
 #include "engine/SwapLines.h"
 #include "shell/Failure.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 
@@ -78,37 +77,6 @@ bool PairFileLoader::isStuck() const
     return m_stuck;
 }
 
-namespace {
-
-// The reader's side: whole blocks of the file through the engine's line rules, each block's
-// pairs handed over as soon as it is read.
-void readPairFile(const QString &path, const std::function<bool(SwapPairFileResult)> &handOver)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Failure(u"Cannot open the pair file \"%1\": %2."_s.arg(QDir::toNativeSeparators(path),
-                                                                     file.errorString()));
-    }
-    SwapPairReader reader;
-    std::vector<char> block(SwapPairFileBlockSize);
-    for (;;) {
-        const qint64 got = file.read(block.data(), qint64(block.size()));
-        if (got < 0) {
-            throw Failure(u"Cannot read the pair file \"%1\": %2."_s.arg(
-                QDir::toNativeSeparators(path), file.errorString()));
-        }
-        if (got == 0)
-            break;
-        reader.feed(std::string_view(block.data(), std::size_t(got)));
-        if (!handOver(reader.takeResult()))
-            return;
-    }
-    reader.finish();
-    handOver(reader.takeResult());
-}
-
-} // namespace
-
 std::size_t PairFileLoader::loadPairFile(const QString &path, ReportListView &list)
 {
     if (m_load)
@@ -142,7 +110,7 @@ std::size_t PairFileLoader::loadPairFile(const QString &path, ReportListView &li
         };
         std::exception_ptr failure;
         try {
-            readPairFile(path, handOver);
+            ReadSwapPairFile(QFile::encodeName(path).toStdString(), handOver);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -56,9 +56,8 @@ TEST(CliBinary, LargeStandardInputMatchesTheFileRun)
         runBinary(dir, {"-q", "-d", "tab", "-p", "1:4", "-p", "2:3", "-"}, input);
     ASSERT_EQ(result.status, 0) << result.err;
 
-    SwapOptions options;
+    SwapOptions options(SwapMode::Pairs);
     options.delimiter = "\t";
-    options.mode = SwapMode::Pairs;
     options.pairs = {{"1", "4"}, {"2", "3"}};
     ExchangeColumns(input, dir / "reference", options);
     EXPECT_TRUE(result.out == readFile(dir / "reference"));

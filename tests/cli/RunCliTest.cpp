@@ -67,9 +67,8 @@ TEST(RunCli, WritesTheSameBytesAsTheEngine)
     const std::string first = dir.file("one.csv", text);
     const std::string second = dir.file("two.csv", "p,q,r,s,t\nu,v,w,x,y,z\n");
 
-    SwapOptions pairs;
+    SwapOptions pairs(SwapMode::Pairs);
     pairs.delimiter = ",";
-    pairs.mode = SwapMode::Pairs;
     pairs.pairs = {{"1", "3"}, {"2", "4"}, {"4", "1"}};
     const CliResult pairRun =
         runCliCaptured({"-d", "comma", "-p", "1:3", "-p", "2:4", "-p", "4:1", first, second});
@@ -80,9 +79,8 @@ TEST(RunCli, WritesTheSameBytesAsTheEngine)
     EXPECT_EQ(readFile(dir / "two_Swap.csv"), readFile(dir / "two.ref"));
 
     // In random mode the k-th file draws from seed + k.
-    SwapOptions random;
+    SwapOptions random(SwapMode::Random);
     random.delimiter = ",";
-    random.mode = SwapMode::Random;
     const CliResult randomRun =
         runCliCaptured({"-d", "comma", "-r", "--seed", "41", first, second});
     ASSERT_EQ(randomRun.status, 0) << randomRun.err;

@@ -57,9 +57,8 @@ std::string swapText(const std::string &input, const SwapOptions &options,
 
 SwapOptions pairs(std::string delimiter, std::vector<SwapPair> list)
 {
-    SwapOptions options;
+    SwapOptions options(SwapMode::Pairs);
     options.delimiter = std::move(delimiter);
-    options.mode = SwapMode::Pairs;
     options.pairs = std::move(list);
     return options;
 }
@@ -308,8 +307,7 @@ TEST(ExchangeColumns, ModesOtherThanPairs)
     unchanged.mode = SwapMode::Unchanged;
     EXPECT_EQ(swapText("a,b\r\nc", unchanged), "a,b\r\nc");
 
-    SwapOptions random;
-    random.mode = SwapMode::Random;
+    SwapOptions random(SwapMode::Random);
     random.delimiter = " ";
     random.seed = 7;
     std::string input;

@@ -25,33 +25,6 @@ Pairs asPairs(const std::vector<SwapPair> &pairs)
     return out;
 }
 
-TEST(SwapLines, NormalizeSwapLineTurnsEveryGapIntoWith)
-{
-    const struct
-    {
-        std::string line;
-        std::string normalized;
-    } cases[] = {
-        {"12, 3; 40", "12 with 3 with 40"},
-        {"1 with 4", "1 with 4"},
-        {" x1", " with 1"},
-        {"1,4", "1 with 4"},
-        {"1 - 4", "1 with 4"},
-        {"1\t4", "1 with 4"},
-        {"1.5 with 4", "1 with 5 with 4"},
-        {"007 with 12", "007 with 12"},
-        {"5", "5"},
-        {"5 ", "5 with "},
-        {"abc", " with "},
-        {"", ""},
-        {"1" + std::string(100000, ' ') + "2", "1 with 2"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 20));
-        EXPECT_EQ(NormalizeSwapLine(c.line), c.normalized);
-    }
-}
-
 enum class Outcome { Pair, Skipped, Blank };
 
 struct LineCase
@@ -82,11 +55,15 @@ const LineCase lineCases[] = {
      Outcome::Pair, "2", "9"},              // a UTF-8 byte-order mark
     {"-3 with 4", Outcome::Pair, "3", "4"}, // signs are not part of a number
     {"98765432109876543210 with 1", Outcome::Pair, "98765432109876543210", "1"},
+    {"12, 3; 40", Outcome::Pair, "12", "3"},
+    {"1" + std::string(100000, ' ') + "2", Outcome::Pair, "1", "2"}, // a long gap
     {"5", Outcome::Skipped, "", ""},
     {"5 with", Outcome::Skipped, "", ""},
     {" with 1", Outcome::Skipped, "", ""},
     {"abc", Outcome::Skipped, "", ""},
     {"-", Outcome::Skipped, "", ""},
+    {"5 ", Outcome::Skipped, "", ""},
+    {" x1", Outcome::Skipped, "", ""},
     {"", Outcome::Blank, "", ""},
     {"  \t ", Outcome::Blank, "", ""},
 };
@@ -99,23 +76,16 @@ TEST(SwapLines, EveryLineFormAsALineAndAsAFile)
     const std::string file = (dir / "pairs.txt").string();
 
     for (const LineCase &c : lineCases) {
-        SCOPED_TRACE("[" + c.line + "]");
+        SCOPED_TRACE(::testing::PrintToString(c.line.substr(0, 40)));
         const Pairs expected = c.outcome == Outcome::Pair ? Pairs{{c.x, c.y}} : Pairs{};
         const std::size_t expectedSkipped = c.outcome == Outcome::Skipped ? 1 : 0;
 
-        const std::optional<SwapPair> parsed = ParseSwapLine(c.line);
-        ASSERT_EQ(parsed.has_value(), c.outcome == Outcome::Pair);
-        if (parsed) {
-            EXPECT_EQ(parsed->x, c.x);
-            EXPECT_EQ(parsed->y, c.y);
-        }
-        // Normalising keeps the numbers, so the pair is the same.
-        const std::optional<SwapPair> normalized = ParseSwapLine(NormalizeSwapLine(c.line));
-        EXPECT_EQ(normalized.has_value(), parsed.has_value());
-        if (normalized && parsed) {
-            EXPECT_EQ(normalized->x, parsed->x);
-            EXPECT_EQ(normalized->y, parsed->y);
-        }
+        SwapPairReader reader;
+        reader.feed(c.line);
+        reader.finish();
+        const SwapPairFileResult line = reader.takeResult();
+        EXPECT_EQ(asPairs(line.pairs), expected);
+        EXPECT_EQ(line.skippedLines, expectedSkipped);
 
         for (const char *end : {"", "\r\n", "\n", "\r"}) {
             std::ofstream(file, std::ios::binary | std::ios::trunc) << c.line << end;
@@ -160,12 +130,22 @@ TEST_F(SwapLinesFile, EveryLineEndGivesTheSameRowsInOrder)
     };
     for (const char *content : contents) {
         SCOPED_TRACE(::testing::PrintToString(std::string(content)));
-        Pairs received;
-        const SwapPairFileResult result = LoadSwapPairs(
-            write(content), [&](const SwapPair &pair) { received.emplace_back(pair.x, pair.y); });
+        const std::string path = write(content);
+        const SwapPairFileResult result = LoadSwapPairs(path);
         EXPECT_EQ(asPairs(result.pairs), expected);
-        EXPECT_EQ(received, expected);
         EXPECT_EQ(result.skippedLines, 0u);
+
+        Pairs received;
+        std::size_t skipped = 0;
+        const bool whole = ReadSwapPairFile(path, [&](SwapPairFileResult block) {
+            Pairs pairs = asPairs(block.pairs);
+            received.insert(received.end(), pairs.begin(), pairs.end());
+            skipped += block.skippedLines;
+            return true;
+        });
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(received, expected);
+        EXPECT_EQ(skipped, 0u);
     }
 }
 
@@ -188,15 +168,23 @@ TEST_F(SwapLinesFile, FileThatCannotBeReadThrowsFileAccess)
 {
     const std::string missing = (m_dir / "missing.txt").string();
     const std::string folder = m_dir.string();
-    for (const std::string &path : {missing, folder, std::string()}) {
-        SCOPED_TRACE(path);
+    const struct
+    {
+        std::string path;
+        std::string description;
+    } cases[] = {
+        {missing, "Cannot open the pair file \"" + missing + "\": No such file or directory."},
+        {folder, "Cannot read the pair file \"" + folder + "\": Is a directory."},
+        {"", "Cannot open the pair file \"\": No such file or directory."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
         try {
-            LoadSwapPairs(path);
+            LoadSwapPairs(c.path);
             ADD_FAILURE() << "no error";
         } catch (const SwapError &error) {
             EXPECT_EQ(error.kind(), SwapError::Kind::FileAccess);
-            EXPECT_NE(std::string(error.what()).find("\"" + path + "\""), std::string::npos)
-                << error.what();
+            EXPECT_EQ(error.what(), c.description);
         }
     }
 }
@@ -214,9 +202,54 @@ TEST_F(SwapLinesFile, LinesCutAtBlockBoundariesAreReadWhole)
     ASSERT_EQ(content[block - 1], '\r');
     ASSERT_EQ(content.substr(2 * block - 2, 4), "9876");
 
-    const SwapPairFileResult result = LoadSwapPairs(write(content));
+    const std::string path = write(content);
+    const SwapPairFileResult result = LoadSwapPairs(path);
     EXPECT_EQ(asPairs(result.pairs), (Pairs{{"3", "4"}, {"5", "6"}, {"9876", "5"}, {"7", "8"}}));
     EXPECT_EQ(result.skippedLines, 0u);
+
+    // Each block hands over the lines that end in it; the last line comes at the end.
+    std::vector<Pairs> blocks;
+    ReadSwapPairFile(path, [&](SwapPairFileResult block) {
+        blocks.push_back(asPairs(block.pairs));
+        return true;
+    });
+    EXPECT_EQ(blocks,
+              (std::vector<Pairs>{{{"3", "4"}}, {{"5", "6"}}, {{"9876", "5"}}, {{"7", "8"}}}));
+}
+
+TEST_F(SwapLinesFile, HandlerThatDeclinesStopsTheRead)
+{
+    // Three whole blocks of four-byte lines, and 25 lines in a fourth block.
+    const std::size_t perBlock = SwapPairFileBlockSize / 4;
+    std::string content;
+    for (std::size_t line = 0; line < 3 * perBlock + 25; ++line)
+        content += "1 2\n";
+    const std::string path = write(content);
+
+    const struct
+    {
+        std::size_t declineAt; // the call that returns false; 0: none does
+        std::size_t calls;
+        std::size_t pairs;
+    } cases[] = {
+        {1, 1, perBlock},
+        {2, 2, 2 * perBlock},
+        {4, 4, 3 * perBlock + 25},
+        {0, 5, 3 * perBlock + 25}, // four blocks, then the end with nothing left
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.declineAt);
+        std::size_t calls = 0;
+        std::size_t pairs = 0;
+        const bool whole = ReadSwapPairFile(path, [&](SwapPairFileResult block) {
+            ++calls;
+            pairs += block.pairs.size();
+            return calls != c.declineAt;
+        });
+        EXPECT_EQ(whole, c.declineAt == 0);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(pairs, c.pairs);
+    }
 }
 
 TEST_F(SwapLinesFile, MillionLineFile)
@@ -237,28 +270,31 @@ TEST(SwapPairReader, PiecesCutAnywhereGiveTheSameResult)
 {
     const std::string content =
         "1 with 4\r\n22,33\r\r\n5\n\nabc\r\n007 - 12\r x9y8 \n\r\n 44 with 55 with 66\r\n1";
-    SwapPairReader whole;
-    whole.feed(content);
-    whole.finish();
-    ASSERT_EQ(asPairs(whole.result().pairs),
+    SwapPairReader reader;
+    reader.feed(content);
+    reader.finish();
+    const SwapPairFileResult whole = reader.takeResult();
+    ASSERT_EQ(asPairs(whole.pairs),
               (Pairs{{"1", "4"}, {"22", "33"}, {"007", "12"}, {"9", "8"}, {"44", "55"}}));
-    ASSERT_EQ(whole.result().skippedLines, 3u);
+    ASSERT_EQ(whole.skippedLines, 3u);
 
     for (std::size_t cut = 0; cut <= content.size(); ++cut) {
         SCOPED_TRACE(cut);
-        SwapPairReader reader;
-        reader.feed(std::string_view(content).substr(0, cut));
-        reader.feed(std::string_view(content).substr(cut));
-        reader.finish();
-        EXPECT_EQ(asPairs(reader.result().pairs), asPairs(whole.result().pairs));
-        EXPECT_EQ(reader.result().skippedLines, whole.result().skippedLines);
+        SwapPairReader cutReader;
+        cutReader.feed(std::string_view(content).substr(0, cut));
+        cutReader.feed(std::string_view(content).substr(cut));
+        cutReader.finish();
+        const SwapPairFileResult result = cutReader.takeResult();
+        EXPECT_EQ(asPairs(result.pairs), asPairs(whole.pairs));
+        EXPECT_EQ(result.skippedLines, whole.skippedLines);
     }
     SwapPairReader byteByByte;
     for (char c : content)
         byteByByte.feed(std::string_view(&c, 1));
     byteByByte.finish();
-    EXPECT_EQ(asPairs(byteByByte.result().pairs), asPairs(whole.result().pairs));
-    EXPECT_EQ(byteByByte.result().skippedLines, whole.result().skippedLines);
+    const SwapPairFileResult result = byteByByte.takeResult();
+    EXPECT_EQ(asPairs(result.pairs), asPairs(whole.pairs));
+    EXPECT_EQ(result.skippedLines, whole.skippedLines);
 }
 
 } // namespace

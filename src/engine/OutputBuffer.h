@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/ByteStreams.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace quorvel {
+
+// Collects output bytes and hands them to the sink in large blocks. Inline: the swap reserves
+// and commits room for every line.
+class OutputBuffer final
+{
+public:
+    OutputBuffer(ByteSink &sink, std::size_t capacity)
+        : m_sink(sink), m_capacity(capacity), m_data(new char[m_capacity])
+    {}
+
+    // Room for size more bytes, to be written directly and then passed to commit().
+    char *reserve(std::size_t size)
+    {
+        if (size > m_capacity - m_used) {
+            flush();
+            if (size > m_capacity) {
+                m_capacity = size;
+                m_data.reset(new char[m_capacity]);
+            }
+        }
+        return m_data.get() + m_used;
+    }
+
+    // Takes the bytes written from the last reserve() up to end.
+    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
+
+    // The end of the room that reserve() last handed out.
+    char *limit() const { return m_data.get() + m_capacity; }
+
+    void append(const char *data, std::size_t size)
+    {
+        char *to = reserve(size);
+        std::memcpy(to, data, size);
+        commit(to + size);
+    }
+
+    // Hands everything committed to the sink.
+    void flush()
+    {
+        if (m_used > 0) {
+            m_sink.write(m_data.get(), m_used);
+            m_used = 0;
+        }
+    }
+
+private:
+    ByteSink &m_sink;
+    std::size_t m_capacity;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0;
+};
+
+} // namespace quorvel

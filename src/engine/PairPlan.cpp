@@ -1,0 +1,70 @@
+#include "engine/PairPlan.h"
+
+#include "engine/SwapError.h"
+
+#include <string>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+void checkConverted(std::size_t index, const std::string &text, const ColumnNumber &number)
+{
+    const std::string prefix = "Swap pair " + std::to_string(index + 1) + ": \"" + text + "\"";
+    if (number.status == ConversionStatus::NotANumber)
+        throw SwapError(SwapError::Kind::Conversion, prefix + " is not a column number");
+    if (number.status == ConversionStatus::OutOfRange)
+        throw SwapError(SwapError::Kind::Conversion, prefix + " is too large for a column number");
+}
+
+} // namespace
+
+PairPlan::PairPlan(const std::vector<SwapPair> &pairs) : m_pairs(pairs)
+{
+    m_numbers.reserve(pairs.size());
+    for (const SwapPair &pair : pairs) {
+        Converted converted{ToColumnNumber(pair.x), ToColumnNumber(pair.y)};
+        if (converted.ok()) {
+            const std::int64_t threshold =
+                std::max<std::int64_t>({converted.x.value, converted.y.value, 1});
+            m_thresholds.push_back(threshold);
+        }
+        m_numbers.push_back(converted);
+    }
+    std::sort(m_thresholds.begin(), m_thresholds.end());
+    m_thresholds.erase(std::unique(m_thresholds.begin(), m_thresholds.end()), m_thresholds.end());
+    m_permutations.resize(m_thresholds.size() + 1);
+    m_built.resize(m_thresholds.size() + 1, false);
+    m_hasConversionFailure =
+        std::any_of(m_numbers.begin(), m_numbers.end(), [](const Converted &c) { return !c.ok(); });
+}
+
+void PairPlan::build(std::size_t cls)
+{
+    const std::int64_t count = cls == 0 ? 0 : m_thresholds[cls - 1];
+    std::vector<std::uint32_t> permutation(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < permutation.size(); ++k)
+        permutation[k] = static_cast<std::uint32_t>(k);
+    for (std::size_t i = 0; i < m_numbers.size(); ++i) {
+        const Converted &c = m_numbers[i];
+        checkConverted(i, m_pairs[i].x, c.x);
+        checkConverted(i, m_pairs[i].y, c.y);
+        if (c.x.value > count || c.y.value > count)
+            continue;
+        if (c.x.value < 1 || c.y.value < 1) {
+            const std::int32_t bad = c.x.value < 1 ? c.x.value : c.y.value;
+            throw SwapError(SwapError::Kind::Subscript,
+                            "Swap pair " + std::to_string(i + 1) + ": column " +
+                                std::to_string(bad) +
+                                " does not exist (columns are numbered from 1)");
+        }
+        std::swap(permutation[c.x.value - 1], permutation[c.y.value - 1]);
+    }
+    // Trailing fixed points add nothing but copying work.
+    while (!permutation.empty() && permutation.back() == permutation.size() - 1)
+        permutation.pop_back();
+    m_permutations[cls] = std::move(permutation);
+}
+
+} // namespace quorvel
