@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +339,43 @@ TEST(ExchangeColumns, ModesOtherThanPairs)
     }
     EXPECT_EQ(count, 200);
     EXPECT_TRUE(anyMoved);
+}
+
+// Outputs of fixed seeds, kept from before the shuffle was made faster: the same seed must keep
+// giving the same bytes.
+TEST(ExchangeColumns, RandomModeRepeatsItsReferenceOutputs)
+{
+    const char *folder = std::getenv("QUORVEL_FIXTURES");
+    ASSERT_NE(folder, nullptr) << "QUORVEL_FIXTURES names the fixture folder";
+    const fs::path references = fs::path(folder) / "random";
+    const struct
+    {
+        const char *input;
+        std::string delimiter;
+    } inputs[] = {
+        {"space.txt", " "}, {"comma-crlf.csv", ","}, {"comma-space.txt", ", "},
+        {"aa.txt", "aa"},   {"aba.txt", "aba"},      {"wide.tsv", "\t"},
+    };
+    const std::uint64_t seeds[] = {0, 7, 18446744073709551615u};
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        for (const auto &c : inputs) {
+            const std::string input = readFile(references / c.input);
+            ASSERT_FALSE(input.empty()) << c.input;
+            for (std::uint64_t seed : seeds) {
+                SCOPED_TRACE(levelName(level) + ", " + c.input + ", seed " + std::to_string(seed));
+                const std::string expected = readFile(
+                    references / (std::string(c.input) + ".seed" + std::to_string(seed) + ".out"));
+                ASSERT_FALSE(expected.empty());
+                SwapOptions random(SwapMode::Random);
+                random.delimiter = c.delimiter;
+                random.seed = seed;
+                EXPECT_TRUE(swapText(input, random) == expected);
+                EXPECT_TRUE(swapText(input, random, 1 + seed % 97) == expected) << "in pieces";
+            }
+        }
+    }
 }
 
 TEST(RandomBetween, RoundsHalfToEven)
