@@ -1,8 +1,10 @@
 // Writes a delimited text file of a given size for the benchmarks: ids, words, decimal numbers
 // and dates in turn, LF line ends, the same bytes for the same arguments.
 //
-// Usage: quorvel-bench-data OUT MEGABYTES COLUMNS DELIMITER [SEED]
+// Usage: quorvel-bench-data OUT MEGABYTES COLUMNS DELIMITER [SEED [SHAPE]]
 //   DELIMITER: comma, tab, space, or the text itself
+//   SHAPE: lf (default); crlf for CR LF line ends; quoted for a third of the fields in double
+//          quotes, each holding a delimiter, a line end or a doubled quote (LF line ends)
 
 #include <cstdint>
 #include <cstdio>
@@ -76,12 +78,45 @@ char *appendField(char *at, std::size_t column, std::uint64_t row, Generator &ra
     }
 }
 
+// A quoted field around the plain one: what the quotes protect is a delimiter, a line end or a
+// doubled quote, so that every CSV reader must keep it whole and writes it back the same way.
+char *appendQuoted(char *at, std::size_t column, std::uint64_t row, Generator &random,
+                   const std::string &delimiter)
+{
+    const std::uint64_t r = random.next();
+    *at++ = '"';
+    at = appendField(at, column, row, random);
+    switch (r % 3) {
+    case 0:
+        std::memcpy(at, delimiter.data(), delimiter.size());
+        at += delimiter.size();
+        break;
+    case 1:
+        *at++ = '\n';
+        break;
+    default:
+        std::memcpy(at, " \"\"", 3);
+        at += 3;
+        break;
+    }
+    const char *word = Words[(r >> 8) % WordCount];
+    const std::size_t length = std::strlen(word);
+    std::memcpy(at, word, length);
+    at += length;
+    if (r % 3 == 2) {
+        std::memcpy(at, "\"\"", 2);
+        at += 2;
+    }
+    *at++ = '"';
+    return at;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: %s OUT MEGABYTES COLUMNS DELIMITER [SEED]\n", argv[0]);
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: %s OUT MEGABYTES COLUMNS DELIMITER [SEED [SHAPE]]\n", argv[0]);
         return 2;
     }
     const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10) * 1000000ull;
@@ -93,7 +128,14 @@ int main(int argc, char *argv[])
         delimiter = "\t";
     else if (delimiter == "space")
         delimiter = " ";
-    Generator random(argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 20210831);
+    Generator random(argc >= 6 ? std::strtoull(argv[5], nullptr, 10) : 20210831);
+    const std::string shape = argc == 7 ? argv[6] : "lf";
+    if (shape != "lf" && shape != "crlf" && shape != "quoted") {
+        std::fprintf(stderr, "%s: SHAPE is lf, crlf or quoted\n", argv[0]);
+        return 2;
+    }
+    const bool crlf = shape == "crlf";
+    const bool quoted = shape == "quoted";
     if (columns == 0 || bytes == 0) {
         std::fprintf(stderr, "%s: MEGABYTES and COLUMNS must be above 0\n", argv[0]);
         return 2;
@@ -105,7 +147,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     constexpr std::size_t Block = std::size_t(4) << 20;
-    const std::size_t maxLine = columns * (24 + delimiter.size()) + 1;
+    const std::size_t maxLine = columns * (2 * 24 + 2 * delimiter.size() + 8) + 2;
     std::vector<char> buffer(Block + maxLine);
     std::uint64_t written = 0;
     std::uint64_t row = 0;
@@ -116,8 +158,13 @@ int main(int argc, char *argv[])
                 std::memcpy(at, delimiter.data(), delimiter.size());
                 at += delimiter.size();
             }
-            at = appendField(at, column, row, random);
+            if (quoted && random.next() % 3 == 0)
+                at = appendQuoted(at, column, row, random, delimiter);
+            else
+                at = appendField(at, column, row, random);
         }
+        if (crlf)
+            *at++ = '\r';
         *at++ = '\n';
         ++row;
         if (static_cast<std::size_t>(at - buffer.data()) >= Block) {
