@@ -16,13 +16,32 @@ std::int64_t RandomBetween(std::int64_t low, std::int64_t high, float u)
     return result;
 }
 
+RandomColumnDrawer::RandomColumnDrawer(std::uint64_t seed)
+{
+    state[0] = seed;
+    for (std::size_t i = 1; i < Batch; ++i)
+        state[i] = 6364136223846793005ull * (state[i - 1] ^ (state[i - 1] >> 62)) + i;
+}
+
+void RandomColumnDrawer::refill()
+{
+    mersenneBatch(state, values);
+    next = 0;
+}
+
 std::size_t RandomColumnDrawer::RandomColumn(std::size_t n)
 {
     for (;;) {
-        // 24 random bits fill a float's mantissa exactly, so u stays below 1.
-        const float u = static_cast<float>(m_engine() >> 40) * (1.0f / 16777216.0f);
-        const std::int64_t r = RandomBetween(1, static_cast<std::int64_t>(n), u);
-        if (r <= static_cast<std::int64_t>(n))
+        const std::uint64_t bits = nextBits();
+        std::uint64_t r;
+        if (n < ColumnBitsLimit) {
+            r = columnFromBits(bits, n);
+        } else {
+            // 24 random bits fill a float's mantissa exactly, so u stays below 1.
+            const float u = static_cast<float>(bits >> 40) * (1.0f / 16777216.0f);
+            r = static_cast<std::uint64_t>(RandomBetween(1, static_cast<std::int64_t>(n), u));
+        }
+        if (r <= n)
             return static_cast<std::size_t>(r);
     }
 }

@@ -567,6 +567,33 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
     }
 }
 
+TEST(RandomBetween, DrawerRepeatsTheStandardGeneratorAndRule)
+{
+    for (std::uint64_t seed : {std::uint64_t(0), std::uint64_t(5489), ~std::uint64_t(0)}) {
+        RandomColumnDrawer drawer(seed);
+        std::mt19937_64 standard(seed);
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_EQ(drawer.nextBits(), standard()) << "seed " << seed << ", draw " << k;
+    }
+    // The integer rule against the floating-point one, near every rounding edge.
+    std::mt19937_64 random(11);
+    const std::uint64_t counts[] = {1, 2, 3, 7, 10, 255, 1024, 65536, 1000003, (1u << 29) - 1};
+    for (std::uint64_t n : counts) {
+        for (int k = 0; k < 20000; ++k) {
+            std::uint64_t bits = random();
+            if (k % 4 == 0) {
+                // A value whose u * n lies exactly on a half.
+                const std::uint64_t m = ((2 * (random() % n) + 1) << 23) / n;
+                bits = m << 40;
+            }
+            const float u = static_cast<float>(bits >> 40) * (1.0f / 16777216.0f);
+            ASSERT_EQ(static_cast<std::int64_t>(columnFromBits(bits, n)),
+                      RandomBetween(1, static_cast<std::int64_t>(n), u))
+                << "n " << n << ", bits " << bits;
+        }
+    }
+}
+
 TEST(ExchangeColumnsFile, WritesOutputAndLeavesInputAlone)
 {
     TempDir dir;
