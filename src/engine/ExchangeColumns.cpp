@@ -2,6 +2,7 @@
 
 #include "engine/AtomicOutputFile.h"
 #include "engine/FileDescriptor.h"
+#include "engine/LargeBuffer.h"
 #include "engine/OutputBuffer.h"
 #include "engine/PairLineScan.h"
 #include "engine/PairPlan.h"
@@ -413,39 +414,39 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 
     std::size_t capacity = BlockSize;
     // Readable bytes follow the data, so searches may load whole vectors.
-    std::unique_ptr<char[]> buffer(new char[capacity + ScanPadding]);
-    std::size_t filled = readFully(source, buffer.get(), 4);
+    LargeBuffer input(capacity + ScanPadding);
+    char *buffer = input.data();
+    std::size_t filled = readFully(source, buffer, 4);
     std::uint64_t consumed = filled;
-    std::size_t start = leadingMark(buffer.get(), filled);
-    out.append(buffer.get(), start);
+    std::size_t start = leadingMark(buffer, filled);
+    out.append(buffer, start);
 
     for (bool atEnd = false; !atEnd;) {
         checkCancel(hooks);
         if (capacity - filled < capacity / 4) {
             if (start > 0) {
-                std::memmove(buffer.get(), buffer.get() + start, filled - start);
+                std::memmove(buffer, buffer + start, filled - start);
                 filled -= start;
                 start = 0;
             }
             if (capacity - filled < capacity / 4) {
                 // One line fills most of the buffer: make room for the rest of it.
-                std::unique_ptr<char[]> larger(new char[capacity * 2 + ScanPadding]);
-                std::memcpy(larger.get(), buffer.get(), filled);
-                buffer = std::move(larger);
+                input.grow(capacity * 2 + ScanPadding, filled);
+                buffer = input.data();
                 capacity *= 2;
             }
         }
-        const std::size_t got = source.read(buffer.get() + filled, capacity - filled);
+        const std::size_t got = source.read(buffer + filled, capacity - filled);
         atEnd = got == 0;
         filled += got;
         // The line scan may look past the data, where it must find no LF.
-        std::memset(buffer.get() + filled, 0, ScanPadding);
+        std::memset(buffer + filled, 0, ScanPadding);
         consumed += got;
-        start += feeder.feed(buffer.get() + start, filled - start);
+        start += feeder.feed(buffer + start, filled - start);
         if (hooks.progress)
             hooks.progress(consumed, totalBytes);
     }
-    feeder.finish(buffer.get() + start, filled - start);
+    feeder.finish(buffer + start, filled - start);
     out.flush();
 }
 

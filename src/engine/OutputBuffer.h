@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/ByteStreams.h"
+#include "engine/LargeBuffer.h"
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 
 namespace quorvel {
 
@@ -14,7 +14,7 @@ class OutputBuffer final
 {
 public:
     OutputBuffer(ByteSink &sink, std::size_t capacity)
-        : m_sink(sink), m_capacity(capacity), m_data(new char[m_capacity])
+        : m_sink(sink), m_capacity(capacity), m_data(capacity)
     {}
 
     // Room for size more bytes, to be written directly and then passed to commit().
@@ -23,18 +23,18 @@ public:
         if (size > m_capacity - m_used) {
             flush();
             if (size > m_capacity) {
+                m_data.grow(size, 0);
                 m_capacity = size;
-                m_data.reset(new char[m_capacity]);
             }
         }
-        return m_data.get() + m_used;
+        return m_data.data() + m_used;
     }
 
     // Takes the bytes written from the last reserve() up to end.
-    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.get()); }
+    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.data()); }
 
     // The end of the room that reserve() last handed out.
-    char *limit() const { return m_data.get() + m_capacity; }
+    char *limit() const { return m_data.data() + m_capacity; }
 
     void append(const char *data, std::size_t size)
     {
@@ -47,7 +47,7 @@ public:
     void flush()
     {
         if (m_used > 0) {
-            m_sink.write(m_data.get(), m_used);
+            m_sink.write(m_data.data(), m_used);
             m_used = 0;
         }
     }
@@ -55,7 +55,7 @@ public:
 private:
     ByteSink &m_sink;
     std::size_t m_capacity;
-    std::unique_ptr<char[]> m_data;
+    LargeBuffer m_data;
     std::size_t m_used = 0;
 };
 
