@@ -126,6 +126,29 @@ void PairsLastColumn(benchmark::State &state)
     runSwap(state, text, pairOptions(",", {{"1", "10"}, {"2", "9"}}));
 }
 
+void PairsTenPairs(benchmark::State &state)
+{
+    // Ten pairs over all ten columns: every line split all the way, most columns moved.
+    static const std::string text = makeText(10, ",", "\n");
+    runSwap(state, text,
+            pairOptions(",", {{"1", "10"},
+                              {"2", "9"},
+                              {"3", "8"},
+                              {"4", "7"},
+                              {"5", "6"},
+                              {"1", "2"},
+                              {"3", "4"},
+                              {"5", "6"},
+                              {"7", "8"},
+                              {"9", "10"}}));
+}
+
+void PairsFarRight(benchmark::State &state)
+{
+    static const std::string text = makeText(10, ",", "\n");
+    runSwap(state, text, pairOptions(",", {{"9", "10"}}));
+}
+
 void RandomTenColumns(benchmark::State &state)
 {
     static const std::string text = makeText(10, ",", "\n");
@@ -143,6 +166,8 @@ BENCHMARK(PairsThreeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsCrLfInput)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsTwoByteDelimiter)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsLastColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairsTenPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairsFarRight)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomTenColumns)->Unit(benchmark::kMillisecond);
 
 } // namespace

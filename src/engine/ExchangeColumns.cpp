@@ -10,14 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
+#include <new>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvel {
 
@@ -79,7 +82,36 @@ std::uint64_t freshSeed()
     return (std::uint64_t(device()) << 32) ^ device();
 }
 
-// Turns the input's lines into output lines; fed whole lines without their LF.
+// Whether an occurrence of delimiter may start inside another: some end of it is also its start.
+bool overlapsItself(std::string_view delimiter)
+{
+    for (std::size_t shift = 1; shift < delimiter.size(); ++shift) {
+        if (delimiter.substr(shift) == delimiter.substr(0, delimiter.size() - shift))
+            return true;
+    }
+    return false;
+}
+
+// Drops the CRs of [begin, end) in place; returns the new end.
+char *dropCarriageReturns(char *begin, char *end)
+{
+    char *cr = static_cast<char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+    if (!cr)
+        return end;
+    char *to = cr;
+    for (const char *p = cr + 1; p < end; ++p) {
+        if (*p != '\r')
+            *to++ = *p;
+    }
+    return to;
+}
+
+// Room beyond a line itself that the shuffle of one line may hold, so that a very long line
+// takes at most about twice its size.
+constexpr std::size_t ShuffleBudget = std::size_t(32) << 20;
+
+// Turns the input's lines into output lines the plain way, a line at a time, and serves the
+// fast scan with what it needs.
 class LineSwapper final
 {
 public:
@@ -90,143 +122,238 @@ public:
         m_passThrough = options.mode == SwapMode::Unchanged || options.delimiter.empty() ||
                         (options.mode == SwapMode::Pairs && m_plan.identityEverywhere());
         m_needed = m_plan.columnsNeeded();
-        m_columns.reserve(std::clamp<std::size_t>(m_needed, 16, 4096));
+        m_places.resize(m_plan.namedColumns().size());
     }
 
-    // The one-byte delimiter of pair mode, for callers that find delimiters themselves.
-    std::optional<char> pairDelimiterByte() const
-    {
-        if (m_passThrough || m_options.mode != SwapMode::Pairs || m_options.delimiter.size() != 1)
-            return std::nullopt;
-        return m_options.delimiter[0];
-    }
+    bool passThrough() const { return m_passThrough; }
 
-    // How many delimiter positions pairLineAt() needs at most.
+    // How many delimiter positions a pair-mode line needs at most.
     std::size_t delimitersNeeded() const { return m_needed; }
 
-    // The permutation of every line with at least delimitersNeeded() delimiters. Throws
-    // SwapError like the first such line would.
-    const std::vector<std::uint32_t> &fullPermutation() { return m_plan.permutationFor(m_needed); }
+    // The plan of every line with at least delimitersNeeded() delimiters. Throws SwapError like
+    // the first such line would.
+    const PairPlan::ClassPlan &fullPlan() { return m_plan.planFor(m_needed); }
 
-    // Emits a non-empty pair-mode line without its line end. marks[0] + 1 is where the line
-    // starts in data, marks[1..count] are its first delimiters, up to delimitersNeeded().
+    RandomColumnDrawer &drawer() { return m_drawer; }
+
+    // Emits a non-empty pair-mode line without its line end. marks[0] + the delimiter's size is
+    // where the line starts in data, marks[1..count] are its first delimiters, fewer than
+    // delimitersNeeded().
     void pairLineAt(const char *data, const std::ptrdiff_t *marks, std::size_t count,
                     std::ptrdiff_t lineEnd)
     {
-        const std::size_t columnCount = count < m_needed ? count + 1 : count;
-        const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(columnCount);
-        char *to = m_out.reserve(static_cast<std::size_t>(lineEnd - marks[0]));
+        const auto delimiterSize = static_cast<std::ptrdiff_t>(m_finder.size());
+        const PairPlan::ClassPlan &plan = m_plan.planFor(count + 1);
+        const std::ptrdiff_t lineBegin = marks[0] + delimiterSize;
+        char *to = m_out.reserve(static_cast<std::size_t>(lineEnd - lineBegin));
         auto copy = [&](std::ptrdiff_t from, std::ptrdiff_t until) {
             std::memcpy(to, data + from, static_cast<std::size_t>(until - from));
             to += until - from;
         };
         // Column k, from 0, ends at marks[k + 1], or at the line end when it is the last.
         auto columnEnd = [&](std::size_t k) { return k < count ? marks[k + 1] : lineEnd; };
-        const std::size_t moved = permutation.size();
-        for (std::size_t k = 0; k < moved; ++k) {
-            if (k > 0)
-                *to++ = m_options.delimiter[0];
-            const std::uint32_t source = permutation[k];
-            copy(marks[source] + 1, columnEnd(source));
+        std::ptrdiff_t kept = lineBegin;
+        for (const PairPlan::Move &move : plan.moves) {
+            copy(kept, marks[move.slot] + delimiterSize);
+            copy(marks[move.source] + delimiterSize, columnEnd(move.source));
+            kept = columnEnd(move.slot);
         }
-        copy(moved > 0 ? columnEnd(moved - 1) : marks[0] + 1, lineEnd);
+        copy(kept, lineEnd);
         m_out.commit(to);
     }
 
     // Emits one line (CRs already removed), followed by CR LF when it ended with an LF.
     void line(const char *begin, const char *end, bool ended)
     {
-        const std::size_t size = static_cast<std::size_t>(end - begin);
-        // Every mode only reorders the columns, so the output line is as long as the input one.
-        char *to = m_out.reserve(size + 2);
-        if (size > 0 && m_passThrough) {
-            // A single column is only split and joined again; pairs that can never convert
-            // still fail on the first non-empty line.
-            if (m_options.mode == SwapMode::Pairs)
-                m_plan.permutationFor(1);
-            std::memcpy(to, begin, size);
-            to += size;
-        } else if (size > 0) {
-            if (m_options.mode == SwapMode::Pairs)
-                to = pairLine(begin, end, to);
-            else
-                to = randomLine(begin, end, to);
+        if (end > begin) {
+            if (m_passThrough) {
+                // A single column is only split and joined again; pairs that can never convert
+                // still fail on the first non-empty line.
+                if (m_options.mode == SwapMode::Pairs)
+                    m_plan.planFor(1);
+                put(begin, end);
+            } else if (m_options.mode == SwapMode::Pairs) {
+                pairLine(begin, end);
+            } else {
+                randomLine(begin, end);
+            }
         }
-        if (ended) {
-            to[0] = '\r';
-            to[1] = '\n';
-            to += 2;
-        }
-        m_out.commit(to);
+        if (ended)
+            m_out.append("\r\n", 2);
     }
 
 private:
-    // Splits into m_columns, at most limit columns; the last one found may run on.
-    void split(const char *begin, const char *end, std::size_t limit)
+    void put(const char *begin, const char *end)
     {
-        m_columns.clear();
-        const std::size_t delimiterSize = m_finder.size();
-        const char *from = begin;
-        while (m_columns.size() < limit) {
+        m_out.append(begin, static_cast<std::size_t>(end - begin));
+    }
+
+    void putDelimiter() { m_out.append(m_options.delimiter.data(), m_options.delimiter.size()); }
+
+    // Finds the places of the columns the pairs name, counting columns only as far as the
+    // largest one a pair names, and writes the line in pieces: the text between the columns that
+    // move as it stands, each column that moves in its place. Holds nothing per column.
+    void pairLine(const char *begin, const char *end)
+    {
+        const std::vector<std::uint32_t> &named = m_plan.namedColumns();
+        std::size_t next = 0;
+        std::size_t count = 0;
+        for (const char *from = begin;;) {
             const char *hit = m_finder.find(from, end);
-            if (!hit) {
-                m_columns.push_back({from, end});
-                return;
-            }
-            m_columns.push_back({from, hit});
-            from = hit + delimiterSize;
+            const char *columnEnd = hit ? hit : end;
+            if (next < named.size() && named[next] == count)
+                m_places[next++] = {from, columnEnd};
+            ++count;
+            if (!hit || count == m_needed)
+                break;
+            from = hit + m_finder.size();
         }
-    }
-
-    char *join(const std::vector<std::uint32_t> *order, std::size_t count, char *to) const
-    {
-        const std::string &delimiter = m_options.delimiter;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (k > 0) {
-                if (delimiter.size() == 1) {
-                    *to++ = delimiter[0];
-                } else {
-                    std::memcpy(to, delimiter.data(), delimiter.size());
-                    to += delimiter.size();
-                }
-            }
-            const Column &column = m_columns[order ? (*order)[k] : k];
-            const std::size_t size = static_cast<std::size_t>(column.end - column.begin);
-            std::memcpy(to, column.begin, size);
-            to += size;
+        const PairPlan::ClassPlan &plan = m_plan.planFor(count);
+        const char *kept = begin;
+        for (const PairPlan::Move &move : plan.moves) {
+            const Column &slot = m_places[move.slotRank];
+            const Column &source = m_places[move.sourceRank];
+            put(kept, slot.begin);
+            put(source.begin, source.end);
+            kept = slot.end;
         }
-        return to;
+        put(kept, end);
     }
 
-    char *pairLine(const char *begin, const char *end, char *to)
+    void randomLine(const char *begin, const char *end)
     {
-        // Split only as far as the largest column a pair names; the rest is copied whole.
-        split(begin, end, m_needed);
-        return joinPairs(begin, end, to);
+        const auto size = static_cast<std::size_t>(end - begin);
+        const bool shuffled = size <= UINT32_MAX ? shuffleByPlace(begin, end, m_starts32, true)
+                                                 : shuffleByPlace(begin, end, m_starts64, true);
+        if (!shuffled)
+            shuffleByText(begin, end);
     }
 
-    char *joinPairs(const char *begin, const char *end, char *to)
+    // The n random exchanges of a line of n columns on entries, a column's stand-in each.
+    template <class Entry> void exchange(std::vector<Entry> &entries)
     {
-        const std::vector<std::uint32_t> &permutation = m_plan.permutationFor(m_columns.size());
-        const char *rest = begin;
-        if (!permutation.empty()) {
-            to = join(&permutation, permutation.size(), to);
-            rest = m_columns[permutation.size() - 1].end;
-        }
-        std::memcpy(to, rest, static_cast<std::size_t>(end - rest));
-        return to + (end - rest);
-    }
-
-    char *randomLine(const char *begin, const char *end, char *to)
-    {
-        split(begin, end, static_cast<std::size_t>(-1));
-        const std::size_t n = m_columns.size();
+        const std::size_t n = entries.size();
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t a = m_drawer.RandomColumn(n);
             const std::size_t b = m_drawer.RandomColumn(n);
-            std::swap(m_columns[a - 1], m_columns[b - 1]);
+            std::swap(entries[a - 1], entries[b - 1]);
         }
-        return join(nullptr, n, to);
+    }
+
+    // The column that starts at from runs to the next delimiter, as the split found it.
+    const char *columnEnd(const char *from, const char *end) const
+    {
+        const char *hit = m_finder.find(from, end);
+        return hit ? hit : end;
+    }
+
+    // Shuffles the line with the start of each column as its stand-in. When bounded, gives up
+    // (false) on a line whose starts would take more room than the line and ShuffleBudget.
+    template <class Offset>
+    bool shuffleByPlace(const char *begin, const char *end, std::vector<Offset> &starts,
+                        bool bounded)
+    {
+        const auto size = static_cast<std::size_t>(end - begin);
+        std::size_t n = 1;
+        for (const char *hit = begin; (hit = m_finder.find(hit, end)) != nullptr;
+             hit += m_finder.size())
+            ++n;
+        if (bounded && n > 4096 && n > (size + ShuffleBudget) / sizeof(Offset))
+            return false;
+        starts.clear();
+        starts.reserve(n);
+        starts.push_back(0);
+        for (const char *hit = begin; (hit = m_finder.find(hit, end)) != nullptr;) {
+            hit += m_finder.size();
+            starts.push_back(static_cast<Offset>(hit - begin));
+        }
+        exchange(starts);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0)
+                putDelimiter();
+            const char *column = begin + starts[k];
+            put(column, columnEnd(column, end));
+        }
+        releaseIfLarge(starts);
+        return true;
+    }
+
+    // Shuffles a long line of many short columns: columns with the same text are interchangeable,
+    // so which text each place holds is all the shuffle needs, a byte or two a column.
+    void shuffleByText(const char *begin, const char *end)
+    {
+        std::vector<std::string_view> texts;
+        std::vector<std::uint32_t> oneByte(257, UINT32_MAX);
+        std::unordered_map<std::string_view, std::uint32_t> longer;
+        auto idOf = [&](std::string_view text) {
+            std::uint32_t *slot = nullptr;
+            if (text.size() <= 1) {
+                slot = &oneByte[text.empty() ? 256 : static_cast<unsigned char>(text[0])];
+            } else {
+                slot = &longer.try_emplace(text, UINT32_MAX).first->second;
+            }
+            if (*slot == UINT32_MAX) {
+                *slot = static_cast<std::uint32_t>(texts.size());
+                texts.push_back(text);
+            }
+            return *slot;
+        };
+        auto eachColumn = [&](auto &&visit) {
+            for (const char *from = begin;;) {
+                const char *columnEnd = this->columnEnd(from, end);
+                visit(std::string_view(from, static_cast<std::size_t>(columnEnd - from)));
+                if (columnEnd == end)
+                    return;
+                from = columnEnd + m_finder.size();
+            }
+        };
+        std::size_t n = 0;
+        bool tooMany = false;
+        eachColumn([&](std::string_view text) {
+            ++n;
+            if (!tooMany && idOf(text) > UINT16_MAX)
+                tooMany = true;
+        });
+        if (tooMany) {
+            // Many distinct texts in a line of short columns: the starts it must be.
+            if (static_cast<std::size_t>(end - begin) <= UINT32_MAX)
+                shuffleByPlace(begin, end, m_starts32, false);
+            else
+                shuffleByPlace(begin, end, m_starts64, false);
+            return;
+        }
+        if (texts.size() == 1) {
+            // Every column holds the same text: the draws are made, and the line stays as it is.
+            for (std::size_t k = 0; k < 2 * n; ++k)
+                m_drawer.RandomColumn(n);
+            put(begin, end);
+            return;
+        }
+        auto shuffleIds = [&](auto width) {
+            std::vector<decltype(width)> ids;
+            ids.reserve(n);
+            eachColumn([&](std::string_view text) {
+                ids.push_back(static_cast<decltype(width)>(idOf(text)));
+            });
+            exchange(ids);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k > 0)
+                    putDelimiter();
+                const std::string_view text = texts[ids[k]];
+                put(text.data(), text.data() + text.size());
+            }
+        };
+        if (texts.size() <= 256)
+            shuffleIds(std::uint8_t());
+        else
+            shuffleIds(std::uint16_t());
+    }
+
+    // Gives back the room of a vector that a very long line made large.
+    template <class Entry> static void releaseIfLarge(std::vector<Entry> &entries)
+    {
+        if (entries.capacity() * sizeof(Entry) > (std::size_t(1) << 20))
+            std::vector<Entry>().swap(entries);
     }
 
     const SwapOptions &m_options;
@@ -236,7 +363,10 @@ private:
     RandomColumnDrawer m_drawer;
     bool m_passThrough = false;
     std::size_t m_needed = 1;
-    std::vector<Column> m_columns;
+    // Where each column the pairs name lies in the current line.
+    std::vector<Column> m_places;
+    std::vector<std::uint32_t> m_starts32;
+    std::vector<std::uint64_t> m_starts64;
 };
 
 void checkCancel(const SwapHooks &hooks)
@@ -245,29 +375,53 @@ void checkCancel(const SwapHooks &hooks)
         throw SwapError(SwapError::Kind::Cancelled, "The run was stopped");
 }
 
+// Emits a line the plain way: [begin, end) with its CRs still in it, when mayHoldCr says so.
+void plainLine(LineSwapper &swapper, char *begin, char *end, bool ended, bool mayHoldCr)
+{
+    if (mayHoldCr)
+        end = dropCarriageReturns(begin, end);
+    swapper.line(begin, end, ended);
+}
+
 #if QUORVEL_PAIR_SCAN
 // Lets the fast scan write into the output buffer and hands its rare lines to the swapper.
-class PairScan final : public PairScanContext
+class LineScan final : public PairScanContext
 {
 public:
-    PairScan(LineSwapper &swapper, OutputBuffer &out, char delimiter)
+    // Whether the fast scan takes these options.
+    static bool takes(const SwapOptions &options, LineSwapper &swapper)
+    {
+        const std::string &text = options.delimiter;
+        return pairScanLevel() != PairScanLevel::Off && !swapper.passThrough() &&
+               (options.mode == SwapMode::Pairs || options.mode == SwapMode::Random) &&
+               !text.empty() && text.size() <= ScanDelimiterLimit &&
+               text.find_first_of("\r\n") == std::string::npos &&
+               (options.mode == SwapMode::Random ||
+                swapper.delimitersNeeded() <= PairPlan::DenseLimit);
+    }
+
+    LineScan(const SwapOptions &options, LineSwapper &swapper, OutputBuffer &out)
         : m_swapper(swapper), m_out(out)
     {
-        this->delimiter = delimiter;
+        randomMode = options.mode == SwapMode::Random;
+        std::memcpy(delimiter, options.delimiter.data(), options.delimiter.size());
+        delimiterSize = options.delimiter.size();
+        overlaps = overlapsItself(options.delimiter);
         needed = swapper.delimitersNeeded();
+        m_marks.resize((randomMode ? ScanShuffleLimit : needed) + 1);
+        marks = m_marks.data();
+        markCount = m_marks.size();
+        if (randomMode) {
+            m_shuffle.resize(3 * ScanShuffleLimit);
+            shuffle = m_shuffle.data();
+            drawer = &swapper.drawer();
+        }
+        roomLimit = out.capacity() / 2;
     }
 
     // Feeds data as LineFeeder::feed does.
-    std::size_t feed(const char *data, std::size_t size)
+    std::size_t feed(char *data, std::size_t size)
     {
-        // A line cannot hold more delimiters than bytes: a pair naming column two billion
-        // needs no more room than the data.
-        const std::size_t room = std::min(needed, size) + 1;
-        if (m_marks.size() < room) {
-            m_marks.resize(room);
-            marks = m_marks.data();
-            markCount = m_marks.size();
-        }
         to = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         const std::size_t used = scanPairLines(data, size, *this);
@@ -285,24 +439,40 @@ public:
 
     void resolveOrder() override
     {
-        const std::vector<std::uint32_t> &permutation = m_swapper.fullPermutation();
-        order = permutation.data();
-        moved = permutation.size();
+        const PairPlan::ClassPlan &plan = m_swapper.fullPlan();
+        order = plan.order.data();
+        moved = plan.order.size();
+        moves = plan.moves.data();
+        moveCount = plan.moves.size();
     }
 
     char *shortLine(char *at, const char *data, std::size_t found, std::ptrdiff_t lineEnd) override
     {
         m_out.commit(at);
         m_swapper.pairLineAt(data, marks, found, lineEnd);
+        return resume();
+    }
+
+    char *plainLine(char *at, char *data, std::ptrdiff_t lineBegin,
+                    std::ptrdiff_t lineFeed) override
+    {
+        m_out.commit(at);
+        quorvel::plainLine(m_swapper, data + lineBegin, data + lineFeed, true, true);
+        return resume();
+    }
+
+private:
+    char *resume()
+    {
         char *room = m_out.reserve(ScanPadding);
         limit = m_out.limit();
         return room;
     }
 
-private:
     LineSwapper &m_swapper;
     OutputBuffer &m_out;
     std::vector<std::ptrdiff_t> m_marks;
+    std::vector<std::uint16_t> m_shuffle;
 };
 #endif
 
@@ -310,32 +480,35 @@ private:
 class LineFeeder final
 {
 public:
-    LineFeeder(LineSwapper &swapper, [[maybe_unused]] OutputBuffer &out) : m_swapper(swapper)
+    LineFeeder(const SwapOptions &options, LineSwapper &swapper, [[maybe_unused]] OutputBuffer &out)
+        : m_swapper(swapper)
     {
 #if QUORVEL_PAIR_SCAN
-        const std::optional<char> delimiter = swapper.pairDelimiterByte();
-        if (delimiter && pairScanLevel() != PairScanLevel::Off)
-            m_pairScan = std::make_unique<PairScan>(swapper, out, *delimiter);
+        if (LineScan::takes(options, swapper))
+            m_scan = std::make_unique<LineScan>(options, swapper, out);
+#else
+        (void)options;
 #endif
     }
 
     // Emits every line of data that ends with an LF; returns the bytes used up. The caller
-    // keeps ScanPadding bytes after data + size, none of them an LF.
-    std::size_t feed(const char *data, std::size_t size)
+    // keeps ScanPadding bytes after data + size, none of them an LF or a CR, and one byte before
+    // data that is not a CR. The lines' bytes may be changed.
+    std::size_t feed(char *data, std::size_t size)
     {
-        const char *end = data + size;
+#if QUORVEL_PAIR_SCAN
+        if (m_scan)
+            return m_scan->feed(data, size);
+#endif
+        char *const end = data + size;
         // Most files hold no CR or only one before each LF; one search tells for the block.
         const bool mayHoldCr = std::memchr(data, '\r', size) != nullptr;
-#if QUORVEL_PAIR_SCAN
-        if (!mayHoldCr && m_pairScan)
-            return m_pairScan->feed(data, size);
-#endif
-        const char *begin = data;
+        char *begin = data;
         for (;;) {
-            const char *lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin));
+            char *lf = static_cast<char *>(std::memchr(begin, '\n', end - begin));
             if (!lf)
                 break;
-            emit(begin, lf, mayHoldCr, true);
+            plainLine(m_swapper, begin, lf, true, mayHoldCr);
             begin = lf + 1;
         }
         return static_cast<std::size_t>(begin - data);
@@ -343,35 +516,15 @@ public:
 
     // Emits the text after the last LF as the last line, without a line end: lines are joined
     // with CR LF, so an input ending with a line end gives an output ending with one.
-    void finish(const char *data, std::size_t size)
+    void finish(char *data, std::size_t size)
     {
-        emit(data, data + size, true, false);
+        plainLine(m_swapper, data, data + size, false, true);
     }
 
 private:
-    void emit(const char *begin, const char *end, bool mayHoldCr, bool ended)
-    {
-        if (mayHoldCr) {
-            if (end > begin && end[-1] == '\r')
-                --end;
-            const char *cr = static_cast<const char *>(std::memchr(begin, '\r', end - begin));
-            if (cr) {
-                m_scratch.assign(begin, cr);
-                for (const char *p = cr + 1; p < end; ++p) {
-                    if (*p != '\r')
-                        m_scratch.push_back(*p);
-                }
-                begin = m_scratch.data();
-                end = begin + m_scratch.size();
-            }
-        }
-        m_swapper.line(begin, end, ended);
-    }
-
     LineSwapper &m_swapper;
-    std::string m_scratch;
 #if QUORVEL_PAIR_SCAN
-    std::unique_ptr<PairScan> m_pairScan;
+    std::unique_ptr<LineScan> m_scan;
 #endif
 };
 
@@ -410,12 +563,14 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 {
     OutputBuffer out(sink, BlockSize);
     LineSwapper swapper(options, out);
-    LineFeeder feeder(swapper, out);
+    LineFeeder feeder(options, swapper, out);
 
     std::size_t capacity = BlockSize;
-    // Readable bytes follow the data, so searches may load whole vectors.
-    LargeBuffer input(capacity + ScanPadding);
-    char *buffer = input.data();
+    // Readable bytes surround the data, so searches may load whole vectors; the one before
+    // it is never a CR.
+    LargeBuffer input(ScanPadding + capacity + ScanPadding);
+    std::memset(input.data(), 0, ScanPadding);
+    char *buffer = input.data() + ScanPadding;
     std::size_t filled = readFully(source, buffer, 4);
     std::uint64_t consumed = filled;
     std::size_t start = leadingMark(buffer, filled);
@@ -431,15 +586,15 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
             }
             if (capacity - filled < capacity / 4) {
                 // One line fills most of the buffer: make room for the rest of it.
-                input.grow(capacity * 2 + ScanPadding, filled);
-                buffer = input.data();
+                input.grow(ScanPadding + capacity * 2 + ScanPadding, ScanPadding + filled);
+                buffer = input.data() + ScanPadding;
                 capacity *= 2;
             }
         }
         const std::size_t got = source.read(buffer + filled, capacity - filled);
         atEnd = got == 0;
         filled += got;
-        // The line scan may look past the data, where it must find no LF.
+        // The line scan may look past the data, where it must find no LF and no CR.
         std::memset(buffer + filled, 0, ScanPadding);
         consumed += got;
         start += feeder.feed(buffer + start, filled - start);

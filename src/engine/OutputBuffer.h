@@ -36,12 +36,22 @@ public:
     // The end of the room that reserve() last handed out.
     char *limit() const { return m_data.data() + m_capacity; }
 
+    // Adds size bytes; a piece larger than the buffer goes to the sink directly, so a long line
+    // written in pieces never makes the buffer grow.
     void append(const char *data, std::size_t size)
     {
-        char *to = reserve(size);
-        std::memcpy(to, data, size);
-        commit(to + size);
+        if (size > m_capacity - m_used) {
+            flush();
+            if (size >= m_capacity) {
+                m_sink.write(data, size);
+                return;
+            }
+        }
+        std::memcpy(m_data.data() + m_used, data, size);
+        m_used += size;
     }
+
+    std::size_t capacity() const { return m_capacity; }
 
     // Hands everything committed to the sink.
     void flush()

@@ -56,7 +56,7 @@ void setPairScanLevel(PairScanLevel level)
 
 #if QUORVEL_PAIR_SCAN
 
-std::size_t scanPairLinesAvx2(const char *data, std::size_t size, PairScanContext &context);
+std::size_t scanPairLinesAvx2(char *data, std::size_t size, PairScanContext &context);
 
 namespace {
 
@@ -80,7 +80,7 @@ struct Sse2
 
 } // namespace
 
-std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &context)
+std::size_t scanPairLines(char *data, std::size_t size, PairScanContext &context)
 {
 #if QUORVEL_PAIR_SCAN_AVX2
     if (pairScanLevel() == PairScanLevel::Avx2)
@@ -91,7 +91,7 @@ std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &c
 
 #else
 
-std::size_t scanPairLines(const char *, std::size_t, PairScanContext &)
+std::size_t scanPairLines(char *, std::size_t, PairScanContext &)
 {
     return 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/PairPlan.h"
+#include "engine/RandomColumn.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,10 +16,18 @@
 namespace quorvel {
 
 // Readable and writable bytes that both buffers keep after their data, so the scan may load
-// and store whole vectors past the end of a line.
+// and store whole vectors past the end of a line; the input also keeps one readable byte before
+// its data.
 inline constexpr std::size_t ScanPadding = 64;
 
-// What the fast pair-mode scan works with, and the rare cases it hands back to the engine.
+// The longest delimiter the fast scan takes; longer ones go the plain way.
+inline constexpr std::size_t ScanDelimiterLimit = 16;
+
+// The most columns a random-mode line may have for the fast scan to shuffle it; the plain way
+// takes the rest.
+inline constexpr std::size_t ScanShuffleLimit = 1024;
+
+// What the fast scan works with, and the rare cases it hands back to the engine.
 class PairScanContext
 {
 public:
@@ -25,30 +36,53 @@ public:
 
     // Room for size more output bytes at to: returns where to go on writing and sets limit.
     virtual char *makeRoom(char *to, std::size_t size) = 0;
-    // Sets order and moved for lines with all the columns the pairs name; throws SwapError
-    // as the first such line must.
+    // Pair mode: sets order, moved, moves and moveCount for lines with all the columns the
+    // pairs name; throws SwapError as the first such line must.
     virtual void resolveOrder() = 0;
-    // Writes, at to, a non-empty line with fewer columns than the pairs name, without its line
-    // end; marks as below with found delimiters. Returns where to go on writing, with room for
-    // the line end at least, and sets limit.
+    // Pair mode: writes, at to, a non-empty line with fewer columns than the pairs name, without
+    // its line end; marks as below with found delimiters. Returns where to go on writing, with
+    // room for the line end at least, and sets limit.
     virtual char *shortLine(char *to, const char *data, std::size_t found,
                             std::ptrdiff_t lineEnd) = 0;
+    // Writes, at to, the line data[lineBegin, lineFeed) and its CR LF the plain way: a line that
+    // holds a CR before its end, that is longer than roomLimit, or (random mode) that has more
+    // columns than ScanShuffleLimit. May change the line's bytes. Returns where to go on writing
+    // and sets limit.
+    virtual char *plainLine(char *to, char *data, std::ptrdiff_t lineBegin,
+                            std::ptrdiff_t lineFeed) = 0;
 
-    char delimiter = ',';
-    // How many delimiters decide a line's permutation: the largest column a pair names.
+    bool randomMode = false;
+    // The delimiter: 1 to ScanDelimiterLimit bytes, none of them a CR or an LF, followed by
+    // zeros up to ScanDelimiterLimit bytes. overlaps: an occurrence may start inside another
+    // ("aa", "aba"), so occurrences are taken left to right, each after the end of the last.
+    char delimiter[ScanDelimiterLimit] = {};
+    std::size_t delimiterSize = 1;
+    bool overlaps = false;
+    // Pair mode: how many delimiters decide a line's permutation: the largest column a pair
+    // names.
     std::size_t needed = 1;
-    // Offsets into the data: [0] is the byte before the line, [k] its k-th delimiter (or its
-    // end, for a line with just the columns named).
+    // Offsets into the data: [0] is where the line starts less the delimiter's size, [k] its
+    // k-th delimiter (or its end, for a line with just the columns found).
     std::ptrdiff_t *marks = nullptr;
-    // Entries at marks: at least needed + 1, or one more than the data's size when that is
-    // less.
+    // Entries at marks: pair mode at least needed + 1, or one more than the data's size when that
+    // is less; random mode ScanShuffleLimit + 1.
     std::size_t markCount = 0;
-    // Output column k comes from column order[k] for k < moved; the rest stays in place.
+    // Pair mode: output column k comes from column order[k] for k < moved, the rest stays in
+    // place; moves are the same, only the columns that change, by slot.
     const std::uint32_t *order = nullptr;
     std::size_t moved = 0;
+    const PairPlan::Move *moves = nullptr;
+    std::size_t moveCount = 0;
+    // Random mode: the generator, and room for 3 * ScanShuffleLimit entries.
+    RandomColumnDrawer *drawer = nullptr;
+    std::uint16_t *shuffle = nullptr;
     // Where output goes and the end of the room there.
     char *to = nullptr;
     char *limit = nullptr;
+    // The most room the scan asks for; a longer line goes to plainLine.
+    std::size_t roomLimit = 0;
+    // Whether the input has shown a CR: the scan then does the work of CRs.
+    bool sawCr = false;
 };
 
 // The builds of the scan, from none (every line through the plain path) to the widest vectors.
@@ -64,9 +98,10 @@ PairScanLevel bestPairScanLevel();
 PairScanLevel pairScanLevel();
 void setPairScanLevel(PairScanLevel level);
 
-// Writes the pair-mode output of every line of data that ends with an LF, each followed by
-// CR LF; the data holds no CR, and ScanPadding bytes follow it, none of them an LF. Returns
-// the bytes used up. Only when pairScanLevel() is not Off.
-std::size_t scanPairLines(const char *data, std::size_t size, PairScanContext &context);
+// Writes the output of every line of data that ends with an LF, each followed by CR LF: a CR
+// right before an LF is part of the line end, any other CR sends its line to plainLine.
+// ScanPadding bytes follow the data, none of them an LF or a CR, and one readable byte that is
+// not a CR comes before it. Returns the bytes used up. Only when pairScanLevel() is not Off.
+std::size_t scanPairLines(char *data, std::size_t size, PairScanContext &context);
 
 } // namespace quorvel

@@ -31,7 +31,7 @@ struct Avx2
 
 } // namespace
 
-std::size_t scanPairLinesAvx2(const char *data, std::size_t size, PairScanContext &context)
+std::size_t scanPairLinesAvx2(char *data, std::size_t size, PairScanContext &context)
 {
     return scanPairLinesWith<Avx2>(data, size, context);
 }

@@ -1,37 +1,43 @@
 #pragma once
 
 // The loop of scanPairLines, compiled once for each vector instruction set. Everything here has
-// internal linkage so that no copy built for a newer processor can stand in for another.
+// internal linkage so that no copy built for a newer processor can stand in for another; it calls
+// no inline function of another header but the static columnFromBits() and mersenneBatch().
 //
 // Memory safety. The loop loads and stores whole vectors without checking each against the end
 // of a line, so it relies on room the caller keeps on both sides:
 //
-// Input. The caller keeps ScanPadding readable bytes after data + size, none of them an LF.
-// Every load starts at a byte of the data: at an offset below size for the LF search, and at or
-// before the LF that ends the current line for everything else (the delimiter search, the
-// column moves, the rest of the line). No load is wider than WidestMove bytes, and copyWild's
-// further 32-byte loads start before the end of what it copies, which is at or before the LF.
-// So no load reaches more than WidestMove - 1 bytes past a line's LF or past the data, which
-// ScanPadding covers. No load starts before the data: a line's first column starts at the byte
-// after marks[0], the line's first byte.
+// Input. The caller keeps ScanPadding readable bytes after data + size, none of them an LF or a
+// CR, and one readable byte before data that is not a CR. The line-end search loads 64 bytes at
+// offsets below size, rounded down to 64, and the byte after each such block (at most at
+// size + 63). The test for a CR before an LF reads the byte before a line's LF, which is the
+// byte before data at most. Every other load starts at a byte of the data at or before the LF
+// that ends the current line: the delimiter search loads at most ScanDelimiterLimit - 1 + 32
+// bytes from a position before the LF, the column moves and the rest of the line load at most
+// WidestMove bytes from a position at or before it, and copyWild's further 32-byte loads start
+// before the end of what it copies, which is at or before the LF. So no load reaches more than
+// WidestMove - 1 bytes past a line's LF or past the data, which ScanPadding covers. No load
+// starts before the data: a line's first column starts at marks[0] + delimiterSize, the line's
+// first byte.
 //
 // Output. A line's output is exactly as long as the line plus CR LF: the columns only change
 // places. Every store starts at or before the place of the line's CR LF (a move may run into it
 // and step back) and is at most WidestMove bytes wide, so none reaches more than WidestMove bytes
 // past that place. The loop therefore asks for lineSize + 2 + ScanPadding bytes of room before
-// each line; the caller keeps at least 2 bytes of room after a line it writes itself
-// (shortLine), for the CR LF.
+// each line it writes itself; the caller keeps at least 2 bytes of room after a line it writes
+// (shortLine), for the CR LF, and plainLine writes the CR LF itself.
 //
-// Marks. The caller keeps markCount >= min(needed, size) + 1 entries at marks. The highest mark
-// written is at most needed, and at most the line's delimiters plus one for its end, which is
-// no more than the data's size.
+// Marks. The caller keeps markCount entries at marks: in pair mode at least min(needed, size) + 1.
+// The highest mark written is at most needed, and at most the line's delimiters plus one for its
+// end, which is no more than the data's size. In random mode at most ScanShuffleLimit + 1 marks
+// are written: a line with more delimiters goes the plain way.
 //
 // Debug builds (assert) check the padding, the room before each line, the length of each line
 // moved here, the room left after shortLine, and the room for every mark written.
 
 #include "engine/PairLineScan.h"
 
-#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -41,6 +47,7 @@ namespace {
 // The widest load or store from a position in a line: a 64-byte mask or copyShort<Simd, 64>.
 constexpr std::size_t WidestMove = 64;
 static_assert(ScanPadding >= WidestMove, "the scan loads and stores whole vectors past a line");
+static_assert(ScanDelimiterLimit - 1 + 32 <= WidestMove, "delimiter loads stay within reach");
 
 // A bit for each byte equal to the pattern's among the 64 at p.
 template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, Pattern pattern)
@@ -75,19 +82,112 @@ inline char *copyShort(char *to, const char *from, std::size_t size)
     return to + size;
 }
 
-// Copies column source of a line with all the delimiters the pairs need, and the delimiter
-// after it, when both lie within 32 bytes of the line start. Reads and writes up to 31 bytes
-// past that delimiter.
-template <class Simd>
+// Finds the delimiter. Size is its length when known here (1 or 2), else 0: then a candidate is a
+// match of its first two bytes, confirmed against the rest.
+template <class Simd, std::size_t Size> class Delimiter
+{
+public:
+    explicit Delimiter(const PairScanContext &context)
+        : m_first(Simd::pattern(context.delimiter[0])),
+          m_second(Simd::pattern(context.delimiter[Size == 1 ? 0 : 1])), m_text(context.delimiter),
+          m_size(Size != 0 ? Size : context.delimiterSize), m_overlaps(context.overlaps)
+    {}
+
+    std::size_t size() const { return m_size; }
+    bool overlaps() const { return Size != 1 && m_overlaps; }
+    // Whether a bit of candidates() is an occurrence without confirm().
+    static constexpr bool exact = Size != 0;
+
+    // A bit for each of the 32 positions from p where an occurrence may start.
+    std::uint32_t candidates(const char *p) const
+    {
+        if constexpr (Size == 1)
+            return Simd::mask32(p, m_first);
+        else
+            return Simd::mask32(p, m_first) & Simd::mask32(p + 1, m_second);
+    }
+
+    // Whether the candidate at p is an occurrence; p + size() is within the line.
+    bool confirm(const char *p) const
+    {
+        return exact || std::memcmp(p + 2, m_text + 2, m_size - 2) == 0;
+    }
+
+    // Writes the delimiter at to; writes up to ScanDelimiterLimit bytes.
+    char *put(char *to) const
+    {
+        if constexpr (Size == 1) {
+            *to = m_text[0];
+            return to + 1;
+        } else {
+            std::memcpy(to, m_text, ScanDelimiterLimit);
+            return to + m_size;
+        }
+    }
+
+private:
+    decltype(Simd::pattern(0)) m_first;
+    decltype(Simd::pattern(0)) m_second;
+    const char *m_text;
+    std::size_t m_size;
+    bool m_overlaps;
+};
+
+// The candidates of 32 positions from p that start within the line: before lineEnd less the
+// delimiter's size.
+template <class Simd, std::size_t Size>
+inline std::uint32_t candidatesBefore(const Delimiter<Simd, Size> &delimiter, const char *data,
+                                      std::ptrdiff_t from, std::ptrdiff_t lineEnd)
+{
+    std::uint32_t hits = delimiter.candidates(data + from);
+    const std::ptrdiff_t starts =
+        lineEnd - from - static_cast<std::ptrdiff_t>(delimiter.size()) + 1;
+    if (starts < 32)
+        hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
+    return hits;
+}
+
+// Records the delimiters of data[from, lineEnd) after marks[found], left to right, each after the
+// end of the last, until there are wanted; returns how many there are then.
+template <class Simd, std::size_t Size>
+inline std::size_t findDelimiters(const Delimiter<Simd, Size> &delimiter, const char *data,
+                                  std::ptrdiff_t from, std::ptrdiff_t lineEnd,
+                                  std::ptrdiff_t *marks, std::size_t found, std::size_t wanted,
+                                  [[maybe_unused]] std::size_t markCount)
+{
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(delimiter.size());
+    std::ptrdiff_t next = marks[found] + size;
+    while (found < wanted && from < lineEnd) {
+        std::uint32_t hits = candidatesBefore(delimiter, data, from, lineEnd);
+        for (; hits != 0; hits &= hits - 1) {
+            const std::ptrdiff_t at = from + __builtin_ctz(hits);
+            if (delimiter.overlaps() && at < next)
+                continue;
+            if (!delimiter.confirm(data + at))
+                continue;
+            assert(found + 1 < markCount);
+            marks[++found] = at;
+            next = at + size;
+            if (found == wanted)
+                break;
+        }
+        from += 32;
+    }
+    return found;
+}
+
+// Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
+// the line start. Reads and writes up to 47 bytes from to and from the column's start.
+template <class Simd, std::size_t Size>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
                         std::uint32_t source)
 {
-    const std::ptrdiff_t begin = marks[source] + 1;
-    const std::ptrdiff_t size = marks[source + 1] + 1 - begin;
+    const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
+    const std::ptrdiff_t size = marks[source + 1] - marks[source];
     // Most columns are short: one 16-byte move, half the stores of a 32-byte one.
     std::memcpy(to, data + begin, 16);
     if (size > 16)
-        std::memcpy(to + 16, data + begin + 16, 16);
+        Simd::copy32(to + 16, data + begin + 16);
     return to + size;
 }
 
@@ -116,48 +216,48 @@ struct ShortOrder
 // The quick unrolled move, for a line whose columns named all end with a delimiter within its
 // first 32 bytes: every column moves with the delimiter after it, then the rest of the line
 // comes after the delimiter that followed the last column moved.
-template <class Simd, int Fixed, bool Full>
+template <class Simd, std::size_t Size, int Fixed, bool Full>
 [[gnu::always_inline]] inline char *moveQuick(char *to, const char *data,
                                               const std::ptrdiff_t *marks, const ShortOrder &order,
                                               std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
 {
     const std::size_t count = Full ? Fixed : order.moved;
     if (count > 0)
-        to = moveColumn<Simd>(to, data, marks, order.source[0]);
+        to = moveColumn<Simd, Size>(to, data, marks, order.source[0]);
     if (Fixed > 1 && count > 1)
-        to = moveColumn<Simd>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, Size>(to, data, marks, order.source[1]);
     if (Fixed > 2 && count > 2)
-        to = moveColumn<Simd>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, Size>(to, data, marks, order.source[2]);
     if (Fixed > 3 && count > 3)
-        to = moveColumn<Simd>(to, data, marks, order.source[3]);
-    const std::ptrdiff_t rest = count > 0 ? marks[count] + 1 : lineBegin;
+        to = moveColumn<Simd, Size>(to, data, marks, order.source[3]);
+    const std::ptrdiff_t rest = count > 0 ? marks[count] + std::ptrdiff_t(Size) : lineBegin;
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
 // The short-exact move, for a line under 32 bytes with just the columns named, all of which
-// move: as the quick move, but the last column takes the LF after it along. That byte becomes
-// a delimiter, and the byte after the last column moved goes.
+// move, and a one-byte delimiter: as the quick move, but the last column takes the LF (or CR)
+// after it along. That byte becomes a delimiter, and the byte after the last column moved goes.
 template <class Simd, int Fixed>
 [[gnu::always_inline]] inline char *moveShortExact(char *to, const char *data,
                                                    const std::ptrdiff_t *marks,
                                                    const ShortOrder &order, char delimiter)
 {
     char *highest = to;
-    to = moveColumn<Simd>(to, data, marks, order.source[0]);
+    to = moveColumn<Simd, 1>(to, data, marks, order.source[0]);
     if (order.highestSlot == 0)
         highest = to - 1;
     if constexpr (Fixed > 1) {
-        to = moveColumn<Simd>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, 1>(to, data, marks, order.source[1]);
         if (order.highestSlot == 1)
             highest = to - 1;
     }
     if constexpr (Fixed > 2) {
-        to = moveColumn<Simd>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, 1>(to, data, marks, order.source[2]);
         if (order.highestSlot == 2)
             highest = to - 1;
     }
     if constexpr (Fixed > 3) {
-        to = moveColumn<Simd>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, 1>(to, data, marks, order.source[3]);
         if (order.highestSlot == 3)
             highest = to - 1;
     }
@@ -165,140 +265,321 @@ template <class Simd, int Fixed>
     return to - 1;
 }
 
-// The general loop, for any line with all the columns named: each column moved, then a
-// delimiter; the rest of the line begins with the delimiter after the last column moved (which
-// replaces the one written last), or is the whole line when nothing moves.
+// The general move, for any line with all the columns named, when few of its columns move: the
+// text between the columns that move is copied as it stands, and each column that moves in its
+// place.
 template <class Simd>
 [[gnu::always_inline]] inline char *
-moveGeneral(char *to, const char *data, const std::ptrdiff_t *marks, const std::uint32_t *order,
-            const std::uint32_t *orderEnd, std::size_t moved, char delimiter,
-            std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
+moveSparse(char *to, const char *data, const std::ptrdiff_t *marks, const PairPlan::Move *moves,
+           std::size_t moveCount, std::ptrdiff_t delimiterSize, std::ptrdiff_t lineBegin,
+           std::ptrdiff_t lineEnd)
 {
-    for (const std::uint32_t *source = order; source != orderEnd; ++source) {
-        const std::ptrdiff_t columnBegin = marks[*source] + 1;
+    std::ptrdiff_t kept = lineBegin;
+    for (const PairPlan::Move *move = moves; move != moves + moveCount; ++move) {
+        const std::ptrdiff_t slotBegin = marks[move->slot] + delimiterSize;
+        to = copyShort<Simd, 64>(to, data + kept, static_cast<std::size_t>(slotBegin - kept));
+        const std::ptrdiff_t sourceBegin = marks[move->source] + delimiterSize;
+        to = copyShort<Simd, 32>(to, data + sourceBegin,
+                                 static_cast<std::size_t>(marks[move->source + 1] - sourceBegin));
+        kept = marks[move->slot + 1];
+    }
+    return copyShort<Simd, 64>(to, data + kept, static_cast<std::size_t>(lineEnd - kept));
+}
+
+// The general move when most columns move: each column up to the last that moves is copied from
+// its source, then a delimiter; the rest of the line begins with the delimiter after the last
+// column moved (which replaces the one written last).
+template <class Simd, class Delimiter>
+[[gnu::always_inline]] inline char *
+moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::uint32_t *order,
+          std::size_t moved, const Delimiter &delimiter, std::ptrdiff_t lineEnd)
+{
+    const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
+    for (const std::uint32_t *source = order; source != order + moved; ++source) {
+        const std::ptrdiff_t columnBegin = marks[*source] + delimiterSize;
         to = copyShort<Simd, 32>(to, data + columnBegin,
                                  static_cast<std::size_t>(marks[*source + 1] - columnBegin));
-        *to++ = delimiter;
+        to = delimiter.put(to);
     }
-    std::ptrdiff_t rest = lineBegin;
-    if (order != orderEnd) {
-        rest = marks[moved];
-        --to;
-    }
+    to -= delimiterSize;
+    const std::ptrdiff_t rest = marks[moved];
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
+// The per-line work of pair mode. Fixed is the number of delimiters the pairs need when it is
+// known here (1 to 4), else 0; Full says that the order, already known, moves all Fixed columns.
+template <class Simd, std::size_t Size, int Fixed, bool Full> class PairLines
+{
+public:
+    explicit PairLines(PairScanContext &context)
+        : m_context(context), m_delimiter(context), m_needed(Fixed > 0 ? Fixed : context.needed),
+          m_marks(context.marks), m_delimiterByte(context.delimiter[0])
+    {
+        if (context.order)
+            load();
+    }
+
+    static constexpr bool MayDecline = false;
+
+    // Writes the non-empty line data[lineBegin, lineEnd) without its line end; returns where
+    // it ends, and sets limit when the room changed. (Random lines may return nullptr instead:
+    // the line goes the plain way.)
+    [[gnu::always_inline]] char *line(char *to, char *&limit, const char *data,
+                                      std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
+    {
+        constexpr std::ptrdiff_t Step = Size != 0 ? Size : 1;
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
+        const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
+        std::ptrdiff_t *const marks = m_marks;
+        marks[0] = lineBegin - size;
+        std::size_t found = 0;
+        // Whether every column the pairs name ends with a delimiter within the first 32 bytes of
+        // the line.
+        bool quick = false;
+        // Whether the line has just the columns named, all in its first 31 bytes.
+        bool shortExact = false;
+        if constexpr (Fixed > 0) {
+            // Most lines have them all in their first 32 bytes: no loops then. Delimiters that
+            // are known here cannot overlap, so every candidate is one.
+            std::uint32_t hits = m_delimiter.candidates(data + lineBegin);
+            // Where a delimiter may start: the line is not empty, so for one byte at least one.
+            const std::ptrdiff_t starts = lineEnd - lineBegin - Step + 1;
+            if (starts < 32) {
+                if constexpr (Size == 1)
+                    hits &= (std::uint32_t(1) << starts) - 1;
+                else
+                    hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
+            }
+            const int count = std::popcount(hits);
+            if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
+                assert(std::size_t(Fixed) < m_context.markCount);
+                for (int k = 1; k < Fixed; ++k) {
+                    marks[k] = lineBegin + __builtin_ctz(hits);
+                    hits &= hits - 1;
+                }
+                quick = hits != 0;
+                shortExact = Size == 1 && !quick && lineSize < 32;
+                marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
+                found = Fixed;
+            }
+        }
+        // Known here when Fixed is.
+        const std::size_t needed = Fixed > 0 ? std::size_t(Fixed) : m_needed;
+        if (found < needed)
+            found = findDelimiters(m_delimiter, data, marks[found] + size, lineEnd, marks, found,
+                                   needed, m_context.markCount);
+        // A line whose last column is the last one the pairs name: the line end ends it.
+        if (found + 1 == needed) {
+            assert(found + 1 < m_context.markCount);
+            marks[++found] = lineEnd;
+        }
+        if (found < needed) {
+            to = m_context.shortLine(to, data, found, lineEnd);
+            limit = m_context.limit;
+            assert(limit - to >= 2);
+            return to;
+        }
+        if (!m_resolved) [[unlikely]] {
+            m_context.resolveOrder();
+            load();
+        }
+        [[maybe_unused]] const char *const lineOutput = to;
+        if constexpr (Fixed > 0) {
+            if (quick)
+                to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, m_order, lineBegin,
+                                                        lineEnd);
+            else if (Full && shortExact)
+                to = moveShortExact<Simd, Fixed>(to, data, marks, m_order, m_delimiterByte);
+            else
+                to = moveGeneral(to, data, marks, lineBegin, lineEnd);
+        } else {
+            to = moveGeneral(to, data, marks, lineBegin, lineEnd);
+        }
+        assert(to == lineOutput + lineSize);
+        return to;
+    }
+
+private:
+    void load()
+    {
+        m_order.load(m_context.order, m_context.moved);
+        m_dense = m_context.moveCount * 2 > m_context.moved;
+        m_resolved = true;
+    }
+
+    [[gnu::always_inline]] char *moveGeneral(char *to, const char *data,
+                                             const std::ptrdiff_t *marks, std::ptrdiff_t lineBegin,
+                                             std::ptrdiff_t lineEnd)
+    {
+        if (m_dense)
+            return moveDense<Simd>(to, data, marks, m_context.order, m_context.moved, m_delimiter,
+                                   lineEnd);
+        return moveSparse<Simd>(to, data, marks, m_context.moves, m_context.moveCount,
+                                static_cast<std::ptrdiff_t>(m_delimiter.size()), lineBegin,
+                                lineEnd);
+    }
+
+    PairScanContext &m_context;
+    Delimiter<Simd, Size> m_delimiter;
+    std::size_t m_needed;
+    std::ptrdiff_t *m_marks;
+    char m_delimiterByte;
+    bool m_resolved = false;
+    // Whether most columns up to the last that moves do move.
+    bool m_dense = false;
+    ShortOrder m_order;
+};
+
+// The per-line work of random mode: every column is found, n random exchanges reorder them
+// (the same draws as the plain way), and the columns are written in their new order.
+template <class Simd, std::size_t Size> class RandomLines
+{
+public:
+    explicit RandomLines(PairScanContext &context)
+        : m_context(context), m_delimiter(context), m_marks(context.marks),
+          m_order(context.shuffle), m_drawer(*context.drawer)
+    {}
+
+    static constexpr bool MayDecline = true;
+
+    [[gnu::always_inline]] char *line(char *to, char *&, const char *data, std::ptrdiff_t lineBegin,
+                                      std::ptrdiff_t lineEnd)
+    {
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
+        std::ptrdiff_t *const marks = m_marks;
+        marks[0] = lineBegin - size;
+        const std::size_t found = findDelimiters(m_delimiter, data, lineBegin, lineEnd, marks, 0,
+                                                 ScanShuffleLimit, m_context.markCount);
+        // Perhaps more columns than the table holds: the plain way.
+        if (found == ScanShuffleLimit) [[unlikely]]
+            return nullptr;
+        const std::size_t n = found + 1;
+        marks[n] = lineEnd;
+        std::uint16_t *const order = m_order;
+        std::uint16_t *const picks = m_order + ScanShuffleLimit;
+        draw(picks, 2 * n, n);
+        for (std::size_t k = 0; k < n; ++k)
+            order[k] = static_cast<std::uint16_t>(k);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint16_t a = picks[2 * k];
+            const std::uint16_t b = picks[2 * k + 1];
+            const std::uint16_t held = order[a];
+            order[a] = order[b];
+            order[b] = held;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0)
+                to = m_delimiter.put(to);
+            const std::ptrdiff_t begin = marks[order[k]] + size;
+            to = copyShort<Simd, 32>(to, data + begin,
+                                     static_cast<std::size_t>(marks[order[k] + 1] - begin));
+        }
+        return to;
+    }
+
+private:
+    // Draws count columns of 1..n by the drawer's rule into picks, each less one; n is far below
+    // ColumnBitsLimit here. No branch per draw: every value is written, and only a column in
+    // 1..n moves on to the next pick (a value for n + 1 is drawn again).
+    void draw(std::uint16_t *picks, std::size_t count, std::size_t n)
+    {
+        const std::uint64_t *const values = m_drawer.values;
+        std::size_t next = m_drawer.next;
+        std::size_t k = 0;
+        while (k < count) {
+            if (next == RandomColumnDrawer::Batch) {
+                mersenneBatch(m_drawer.state, m_drawer.values);
+                next = 0;
+            }
+            // Each value gives at most one pick, so these never overshoot count.
+            const std::size_t left = count - k;
+            const std::size_t take =
+                left < RandomColumnDrawer::Batch - next ? left : RandomColumnDrawer::Batch - next;
+            for (std::size_t i = 0; i < take; ++i) {
+                const std::uint64_t r = columnFromBits(values[next + i], n);
+                picks[k] = static_cast<std::uint16_t>(r - 1);
+                k += r <= n;
+            }
+            next += take;
+        }
+        m_drawer.next = next;
+    }
+
+    PairScanContext &m_context;
+    Delimiter<Simd, Size> m_delimiter;
+    std::ptrdiff_t *m_marks;
+    std::uint16_t *m_order;
+    RandomColumnDrawer &m_drawer;
+};
+
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
-// among the 32 at p) and copy32(to, from). Fixed is the number of delimiters the pairs need
-// when it is known here (1 to 4), else 0; Full says that the order, already known, moves all
-// Fixed columns.
-template <class Simd, int Fixed, bool Full>
-std::size_t scanLines(const char *data, std::size_t size, PairScanContext &context)
+// among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
+// the loop stops at the first 64 bytes that hold a CR and sets sawCr; with it, a CR right before
+// an LF ends the line with it, and any other sends its line the plain way.
+template <class Simd, class Lines, bool Cr>
+std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
 {
     assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
-    const std::size_t needed = Fixed > 0 ? Fixed : context.needed;
-    std::ptrdiff_t *const marks = context.marks;
-    [[maybe_unused]] const std::size_t markCount = context.markCount;
-    assert(markCount >= std::min(needed, size) + 1);
-    const char delimiter = context.delimiter;
-    const std::uint32_t *order = context.order;
-    std::size_t moved = context.moved;
-    const std::uint32_t *orderEnd = order ? order + moved : nullptr;
-    ShortOrder shortOrder;
-    if (order)
-        shortOrder.load(order, moved);
+    assert(std::memchr(data + size, '\r', ScanPadding) == nullptr);
+    assert(data[-1] != '\r');
+    Lines lines(context);
     char *to = context.to;
     char *limit = context.limit;
+    const std::size_t roomLimit = context.roomLimit;
     std::ptrdiff_t lineStart = 0;
+    // A CR not before an LF sends the line that holds it the plain way.
+    std::ptrdiff_t lastStray = -1;
     const auto lfs = Simd::pattern('\n');
-    const auto delimiters = Simd::pattern(delimiter);
-
+    const auto crs = Simd::pattern('\r');
     for (std::size_t offset = 0; offset < size; offset += 64) {
-        // The padding after the data holds no LF, so a last short chunk needs no mask.
+        // The padding after the data holds no LF and no CR, so a last short block needs no mask.
         std::uint64_t lfMask = mask64<Simd>(data + offset, lfs);
+        if constexpr (Cr) {
+            const std::uint64_t crMask = mask64<Simd>(data + offset, crs);
+            const std::uint64_t nextLf = data[offset + 64] == '\n';
+            const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
+            if (stray != 0) [[unlikely]]
+                lastStray = static_cast<std::ptrdiff_t>(offset + 63) - __builtin_clzll(stray);
+        }
         for (; lfMask != 0; lfMask &= lfMask - 1) {
-            const std::ptrdiff_t lineEnd =
+            const std::ptrdiff_t lineFeed =
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
-            const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineStart);
-            if (static_cast<std::size_t>(limit - to) < lineSize + 2 + ScanPadding) {
-                to = context.makeRoom(to, lineSize + 2 + ScanPadding);
+            const std::ptrdiff_t lineBegin = lineStart;
+            lineStart = lineFeed + 1;
+            std::ptrdiff_t lineEnd = lineFeed;
+            if constexpr (Cr) {
+                lineEnd -= (data[lineFeed - 1] == '\r') & (lineFeed > lineBegin);
+                if (lastStray >= lineBegin &&
+                    std::memchr(data + lineBegin, '\r',
+                                static_cast<std::size_t>(lineEnd - lineBegin))) [[unlikely]] {
+                    to = context.plainLine(to, data, lineBegin, lineFeed);
+                    limit = context.limit;
+                    continue;
+                }
+            }
+            const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
+            const std::size_t need = lineSize + 2 + ScanPadding;
+            if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+                if (need > roomLimit) {
+                    // Longer than the output block: the plain way writes it in pieces.
+                    to = context.plainLine(to, data, lineBegin, lineFeed);
+                    limit = context.limit;
+                    continue;
+                }
+                to = context.makeRoom(to, need);
                 limit = context.limit;
             }
-            assert(static_cast<std::size_t>(limit - to) >= lineSize + 2 + ScanPadding);
-            [[maybe_unused]] const char *const lineOutput = to;
-            const std::ptrdiff_t lineBegin = lineStart;
-            lineStart = lineEnd + 1;
+            assert(static_cast<std::size_t>(limit - to) >= need);
             if (lineSize > 0) {
-                // The delimiters the pairs need, from the start of the line.
-                marks[0] = lineBegin - 1;
-                std::size_t found = 0;
-                std::ptrdiff_t from = lineBegin;
-                // Whether every column the pairs name ends with a delimiter within the first
-                // 32 bytes of the line.
-                bool quick = false;
-                // Whether the line has just the columns named, all in its first 31 bytes.
-                bool shortExact = false;
-                if constexpr (Fixed > 0) {
-                    // Most lines have them all in their first 32 bytes: no loops then.
-                    std::uint32_t hits = Simd::mask32(data + lineBegin, delimiters);
-                    if (lineSize < 32)
-                        hits &= (std::uint32_t(1) << lineSize) - 1;
-                    const int count = __builtin_popcount(hits);
-                    if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
-                        assert(std::size_t(Fixed) < markCount);
-                        for (int k = 1; k < Fixed; ++k) {
-                            marks[k] = lineBegin + __builtin_ctz(hits);
-                            hits &= hits - 1;
-                        }
-                        quick = hits != 0;
-                        shortExact = !quick && lineSize < 32;
-                        marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
-                        found = Fixed;
-                        from = lineEnd;
+                char *const written = lines.line(to, limit, data, lineBegin, lineEnd);
+                if constexpr (Lines::MayDecline) {
+                    if (!written) [[unlikely]] {
+                        to = context.plainLine(to, data, lineBegin, lineFeed);
+                        limit = context.limit;
+                        continue;
                     }
                 }
-                while (found < needed && from < lineEnd) {
-                    std::uint32_t hits = Simd::mask32(data + from, delimiters);
-                    const std::ptrdiff_t left = lineEnd - from;
-                    if (left < 32)
-                        hits &= (std::uint32_t(1) << left) - 1;
-                    for (; hits != 0; hits &= hits - 1) {
-                        assert(found + 1 < markCount);
-                        marks[++found] = from + __builtin_ctz(hits);
-                        if (found == needed)
-                            break;
-                    }
-                    from += 32;
-                }
-                // A line whose last column is the last one the pairs name: the line end ends
-                // it.
-                if (found + 1 == needed) {
-                    assert(found + 1 < markCount);
-                    marks[++found] = lineEnd;
-                }
-
-                if (found < needed) {
-                    to = context.shortLine(to, data, found, lineEnd);
-                    limit = context.limit;
-                    assert(limit - to >= 2);
-                } else {
-                    if (!order) {
-                        context.resolveOrder();
-                        order = context.order;
-                        moved = context.moved;
-                        orderEnd = order + moved;
-                        shortOrder.load(order, moved);
-                    }
-                    if (quick)
-                        to = moveQuick<Simd, Fixed, Full>(to, data, marks, shortOrder, lineBegin,
-                                                          lineEnd);
-                    else if (Full && shortExact)
-                        to = moveShortExact<Simd, Fixed>(to, data, marks, shortOrder, delimiter);
-                    else
-                        to = moveGeneral<Simd>(to, data, marks, order, orderEnd, moved, delimiter,
-                                               lineBegin, lineEnd);
-                    assert(to == lineOutput + lineSize);
-                }
+                to = written;
             }
             to[0] = '\r';
             to[1] = '\n';
@@ -309,29 +590,59 @@ std::size_t scanLines(const char *data, std::size_t size, PairScanContext &conte
     return static_cast<std::size_t>(lineStart);
 }
 
-template <class Simd, int Fixed>
-std::size_t scanLinesNaming(const char *data, std::size_t size, PairScanContext &context)
+// The loop without CR work while the input has shown none, and with it from the first CR on.
+template <class Simd, class Lines>
+std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
+{
+    if (context.sawCr || std::memchr(data, '\r', size) != nullptr)
+        return scanLines<Simd, Lines, true>(data, size, context);
+    return scanLines<Simd, Lines, false>(data, size, context);
+}
+
+template <class Simd, std::size_t Size, int Fixed>
+std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &context)
 {
     if (context.order && context.moved == Fixed)
-        return scanLines<Simd, Fixed, true>(data, size, context);
-    return scanLines<Simd, Fixed, false>(data, size, context);
+        return scanLinesOf<Simd, PairLines<Simd, Size, Fixed, true>>(data, size, context);
+    return scanLinesOf<Simd, PairLines<Simd, Size, Fixed, false>>(data, size, context);
+}
+
+template <class Simd, std::size_t Size>
+std::size_t scanPairs(char *data, std::size_t size, PairScanContext &context)
+{
+    if (Size != 0 && !(Size == 2 && context.overlaps)) {
+        switch (context.needed) {
+        case 1:
+            return scanPairsNaming<Simd, Size, 1>(data, size, context);
+        case 2:
+            return scanPairsNaming<Simd, Size, 2>(data, size, context);
+        case 3:
+            return scanPairsNaming<Simd, Size, 3>(data, size, context);
+        case 4:
+            return scanPairsNaming<Simd, Size, 4>(data, size, context);
+        default:
+            break;
+        }
+    }
+    return scanLinesOf<Simd, PairLines<Simd, Size, 0, false>>(data, size, context);
 }
 
 template <class Simd>
-std::size_t scanPairLinesWith(const char *data, std::size_t size, PairScanContext &context)
+std::size_t scanPairLinesWith(char *data, std::size_t size, PairScanContext &context)
 {
-    switch (context.needed) {
-    case 1:
-        return scanLinesNaming<Simd, 1>(data, size, context);
-    case 2:
-        return scanLinesNaming<Simd, 2>(data, size, context);
-    case 3:
-        return scanLinesNaming<Simd, 3>(data, size, context);
-    case 4:
-        return scanLinesNaming<Simd, 4>(data, size, context);
-    default:
-        return scanLines<Simd, 0, false>(data, size, context);
+    const std::size_t delimiterSize = context.delimiterSize;
+    if (context.randomMode) {
+        if (delimiterSize == 1)
+            return scanLinesOf<Simd, RandomLines<Simd, 1>>(data, size, context);
+        if (delimiterSize == 2)
+            return scanLinesOf<Simd, RandomLines<Simd, 2>>(data, size, context);
+        return scanLinesOf<Simd, RandomLines<Simd, 0>>(data, size, context);
     }
+    if (delimiterSize == 1)
+        return scanPairs<Simd, 1>(data, size, context);
+    if (delimiterSize == 2)
+        return scanPairs<Simd, 2>(data, size, context);
+    return scanPairs<Simd, 0>(data, size, context);
 }
 
 } // namespace

@@ -29,12 +29,18 @@ PairPlan::PairPlan(const std::vector<SwapPair> &pairs) : m_pairs(pairs)
             const std::int64_t threshold =
                 std::max<std::int64_t>({converted.x.value, converted.y.value, 1});
             m_thresholds.push_back(threshold);
+            for (const std::int32_t column : {converted.x.value, converted.y.value}) {
+                if (column >= 1)
+                    m_named.push_back(static_cast<std::uint32_t>(column - 1));
+            }
         }
         m_numbers.push_back(converted);
     }
     std::sort(m_thresholds.begin(), m_thresholds.end());
     m_thresholds.erase(std::unique(m_thresholds.begin(), m_thresholds.end()), m_thresholds.end());
-    m_permutations.resize(m_thresholds.size() + 1);
+    std::sort(m_named.begin(), m_named.end());
+    m_named.erase(std::unique(m_named.begin(), m_named.end()), m_named.end());
+    m_plans.resize(m_thresholds.size() + 1);
     m_built.resize(m_thresholds.size() + 1, false);
     m_hasConversionFailure =
         std::any_of(m_numbers.begin(), m_numbers.end(), [](const Converted &c) { return !c.ok(); });
@@ -43,9 +49,15 @@ PairPlan::PairPlan(const std::vector<SwapPair> &pairs) : m_pairs(pairs)
 void PairPlan::build(std::size_t cls)
 {
     const std::int64_t count = cls == 0 ? 0 : m_thresholds[cls - 1];
-    std::vector<std::uint32_t> permutation(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < permutation.size(); ++k)
-        permutation[k] = static_cast<std::uint32_t>(k);
+    // Where each named column's text ends up, by its rank among the named columns.
+    std::vector<std::uint32_t> at(m_named.size());
+    for (std::size_t r = 0; r < at.size(); ++r)
+        at[r] = static_cast<std::uint32_t>(r);
+    auto rank = [&](std::int32_t column) {
+        return static_cast<std::size_t>(std::lower_bound(m_named.begin(), m_named.end(),
+                                                         static_cast<std::uint32_t>(column - 1)) -
+                                        m_named.begin());
+    };
     for (std::size_t i = 0; i < m_numbers.size(); ++i) {
         const Converted &c = m_numbers[i];
         checkConverted(i, m_pairs[i].x, c.x);
@@ -59,12 +71,24 @@ void PairPlan::build(std::size_t cls)
                                 std::to_string(bad) +
                                 " does not exist (columns are numbered from 1)");
         }
-        std::swap(permutation[c.x.value - 1], permutation[c.y.value - 1]);
+        std::swap(at[rank(c.x.value)], at[rank(c.y.value)]);
     }
-    // Trailing fixed points add nothing but copying work.
-    while (!permutation.empty() && permutation.back() == permutation.size() - 1)
-        permutation.pop_back();
-    m_permutations[cls] = std::move(permutation);
+    ClassPlan plan;
+    for (std::size_t r = 0; r < at.size(); ++r) {
+        if (at[r] != r)
+            plan.moves.push_back(
+                {m_named[r], m_named[at[r]], static_cast<std::uint32_t>(r), at[r]});
+    }
+    const std::size_t width = plan.moves.empty() ? 0 : plan.moves.back().slot + std::size_t(1);
+    if (width <= DenseLimit) {
+        plan.order.resize(width);
+        for (std::size_t k = 0; k < width; ++k)
+            plan.order[k] = static_cast<std::uint32_t>(k);
+        for (const Move &move : plan.moves)
+            plan.order[move.slot] = move.source;
+        plan.hasOrder = true;
+    }
+    m_plans[cls] = std::move(plan);
 }
 
 } // namespace quorvel

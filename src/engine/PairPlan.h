@@ -10,27 +10,54 @@
 
 namespace quorvel {
 
-// The pair list, converted once, and the column permutation it gives for each column count.
-// A pair applies to a line only when both of its columns exist, so the permutation depends on
-// the count only up to the largest column a pair names; the distinct thresholds max(X, Y) split
-// all counts into a few classes, one permutation each, built when a class first appears.
+// The pair list, converted once, and what it does to a line of each column count. A pair applies
+// to a line only when both of its columns exist, so the effect depends on the count only up to
+// the largest column a pair names; the distinct thresholds max(X, Y) split all counts into a few
+// classes, one plan each, built when a class first appears. A plan names only the columns that
+// move, so its size follows the pair list, never the column numbers.
 class PairPlan final
 {
 public:
+    // Output column slot takes the text of column source; both count from 0. The ranks are
+    // their places in namedColumns().
+    struct Move
+    {
+        std::uint32_t slot;
+        std::uint32_t source;
+        std::uint32_t slotRank;
+        std::uint32_t sourceRank;
+    };
+
+    struct ClassPlan
+    {
+        // Every column that changes place, by slot.
+        std::vector<Move> moves;
+        // The same as a table: entry k is the source of output column k, up to the last column
+        // that moves (empty when none does). Only when that column is below DenseLimit.
+        std::vector<std::uint32_t> order;
+        bool hasOrder = false;
+    };
+
+    // The highest moved column for which a plan also holds its order table.
+    static constexpr std::size_t DenseLimit = 1024;
+
     // Keeps a reference to pairs, for the texts of error descriptions.
     explicit PairPlan(const std::vector<SwapPair> &pairs);
 
-    // Columns a line needs split to decide its permutation: the largest threshold.
+    // Columns a line needs split to decide its plan: the largest threshold.
     std::size_t columnsNeeded() const
     {
         return m_thresholds.empty() ? 1 : static_cast<std::size_t>(m_thresholds.back());
     }
 
-    // The permutation for a line with this many columns (counts at or above columnsNeeded()
-    // share one). Entry k is the 0-based source column of output column k; columns past its
-    // size stay where they are. Throws SwapError for a pair that cannot be used on such a line.
-    // Inline: the plain path asks for every line.
-    const std::vector<std::uint32_t> &permutationFor(std::size_t columnCount)
+    // The columns the pairs name (from 0, ascending, each once): the only ones whose place in a
+    // line a plan can ask for.
+    const std::vector<std::uint32_t> &namedColumns() const { return m_named; }
+
+    // The plan for a line with this many columns (counts at or above columnsNeeded() share one).
+    // Throws SwapError for a pair that cannot be used on such a line. Inline: the plain path asks
+    // for every line.
+    const ClassPlan &planFor(std::size_t columnCount)
     {
         if (m_saturated && columnCount >= columnsNeeded())
             return *m_saturated;
@@ -42,9 +69,9 @@ public:
             build(cls);
             m_built[cls] = true;
             if (cls == m_thresholds.size())
-                m_saturated = &m_permutations[cls];
+                m_saturated = &m_plans[cls];
         }
-        return m_permutations[cls];
+        return m_plans[cls];
     }
 
     // True when no line changes and no pair can fail.
@@ -66,9 +93,10 @@ private:
     const std::vector<SwapPair> &m_pairs;
     std::vector<Converted> m_numbers;
     std::vector<std::int64_t> m_thresholds;
-    std::vector<std::vector<std::uint32_t>> m_permutations;
+    std::vector<std::uint32_t> m_named;
+    std::vector<ClassPlan> m_plans;
     std::vector<bool> m_built;
-    const std::vector<std::uint32_t> *m_saturated = nullptr;
+    const ClassPlan *m_saturated = nullptr;
     bool m_hasConversionFailure = false;
 };
 

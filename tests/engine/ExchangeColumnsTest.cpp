@@ -471,7 +471,101 @@ std::string swap(const std::string &input, const std::string &delimiter,
     return output;
 }
 
+// Random mode as written: the standard library's generator, the rule in floating point, n
+// exchanges per non-empty line.
+std::string shuffle(const std::string &input, const std::string &delimiter, std::uint64_t seed)
+{
+    std::mt19937_64 engine(seed);
+    auto randomColumn = [&](std::int64_t n) {
+        for (;;) {
+            const float u = static_cast<float>(engine() >> 40) * (1.0f / 16777216.0f);
+            const std::int64_t r = RandomBetween(1, n, u);
+            if (r <= n)
+                return r;
+        }
+    };
+    std::string content;
+    for (char c : input)
+        if (c != '\r')
+            content += c;
+    if (content.empty())
+        return {};
+    std::vector<std::string> lines = split(content, "\n");
+    for (std::string &line : lines) {
+        if (line.empty() || delimiter.empty())
+            continue;
+        std::vector<std::string> columns = split(line, delimiter);
+        const auto n = static_cast<std::int64_t>(columns.size());
+        for (std::int64_t k = 0; k < n; ++k) {
+            const std::int64_t a = randomColumn(n);
+            const std::int64_t b = randomColumn(n);
+            std::swap(columns[a - 1], columns[b - 1]);
+        }
+        std::string joined;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            joined += (k ? delimiter : "") + columns[k];
+        line = joined;
+    }
+    std::string output;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        output += (k ? "\r\n" : "") + lines[k];
+    return output;
+}
+
 } // namespace model
+
+namespace {
+
+// Inputs shaped like delimited files, with what the fast scan must get right besides: CR LF and
+// stray CRs, empty lines and columns, columns longer than a vector, a last line with or without
+// its end, and column texts made of the delimiter's own bytes, so that it overlaps itself and
+// half-matches in every way.
+std::string shapedInput(std::mt19937 &random, const std::string &delimiter, int maxColumns)
+{
+    const std::string alphabet = "xyz,; \t" + delimiter + delimiter;
+    std::string input;
+    const int lines = static_cast<int>(random() % 12);
+    for (int line = 0; line < lines; ++line) {
+        const unsigned shape = random() % 20;
+        const int columns = shape == 0 ? 0 : static_cast<int>(random() % maxColumns) + 1;
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                input += delimiter;
+            const unsigned kind = random() % 10;
+            const std::size_t width = kind == 0 ? 33 + random() % 60 : random() % 9;
+            for (std::size_t k = 0; k < width; ++k)
+                input += alphabet[random() % alphabet.size()];
+            if (random() % 60 == 0)
+                input += '\r';
+        }
+        const unsigned end = random() % 10;
+        input += end < 5 ? "\n" : end < 9 ? "\r\n" : "\r\r\n";
+    }
+    if (random() % 2 && !input.empty())
+        input.pop_back();
+    return input;
+}
+
+const std::vector<std::string> &shapedDelimiters()
+{
+    static const std::vector<std::string> delimiters = {",",
+                                                        "\t",
+                                                        ", ",
+                                                        "aa",
+                                                        "aba",
+                                                        "abab",
+                                                        "::",
+                                                        "<=>",
+                                                        "a,a",
+                                                        "ab",
+                                                        "0123456789ABCDEF",
+                                                        "0123456789ABCDEFG",
+                                                        "",
+                                                        "a"};
+    return delimiters;
+}
+
+} // namespace
 
 TEST(ExchangeColumns, AgreesWithPlainModelOnRandomInputs)
 {
@@ -563,6 +657,140 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
             for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(100003)})
                 EXPECT_TRUE(swapText(input, pairs(delimiter, pairTexts), chunk) == expected)
                     << "read size " << chunk;
+        }
+    }
+}
+
+// The fast scan's ways (line ends with and without CR, one- and many-byte delimiters, delimiters
+// that overlap themselves, few and many pairs, pairs far to the right) against the plain model,
+// on every scan level, fed in pieces of every size.
+TEST(ExchangeColumns, PairsAgreeWithPlainModelOnShapedInputs)
+{
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        std::mt19937 random(20261213);
+        for (int round = 0; round < 3000; ++round) {
+            const std::vector<std::string> &delimiters = shapedDelimiters();
+            const std::string delimiter = delimiters[random() % delimiters.size()];
+            // Few columns and pairs near the start mostly; many pairs over many columns, and
+            // pairs at the far right, now and then.
+            const unsigned shape = random() % 4;
+            const int maxColumns = shape == 3 ? 40 : 8;
+            const std::string input = shapedInput(random, delimiter, maxColumns);
+            std::vector<std::pair<int, int>> pairNumbers;
+            std::vector<SwapPair> pairTexts;
+            const int pairCount = static_cast<int>(random() % (shape >= 2 ? 14 : 4));
+            for (int k = 0; k < pairCount; ++k) {
+                auto column = [&] {
+                    return random() % 200 == 0 ? 0 : int(random() % (maxColumns + 2)) + 1;
+                };
+                const int x = column();
+                const int y = column();
+                pairNumbers.emplace_back(x, y);
+                pairTexts.push_back({std::to_string(x), std::to_string(y)});
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + ", delimiter \"" + delimiter + "\"");
+            int failedPair = 0;
+            const std::string expected = model::swap(input, delimiter, pairNumbers, failedPair);
+            const std::size_t chunk = random() % 3 == 0 ? 1 << 20 : 1 + random() % 40;
+            if (failedPair) {
+                try {
+                    swapText(input, pairs(delimiter, pairTexts), chunk);
+                    ADD_FAILURE() << "expected pair " << failedPair << " to fail";
+                } catch (const SwapError &error) {
+                    EXPECT_EQ(error.kind(), SwapError::Kind::Subscript);
+                }
+            } else {
+                ASSERT_EQ(swapText(input, pairs(delimiter, pairTexts), chunk), expected)
+                    << "input: " << input;
+            }
+        }
+    }
+}
+
+// Random mode on the same inputs: the same bytes as the plain model with the standard generator
+// and the floating-point rule, also for lines with more columns than the fast scan shuffles.
+TEST(ExchangeColumns, RandomModeAgreesWithPlainModel)
+{
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        std::mt19937 random(97);
+        for (int round = 0; round < 1500; ++round) {
+            const std::vector<std::string> &delimiters = shapedDelimiters();
+            const std::string delimiter = delimiters[random() % delimiters.size()];
+            std::string input = shapedInput(random, delimiter, round % 5 == 0 ? 60 : 10);
+            if (round % 100 == 0) {
+                // Beyond the fast scan's table of columns.
+                for (int c = 0; c < 1500; ++c)
+                    input += std::to_string(c % 7) + delimiter;
+                input += "end\n";
+            }
+            SwapOptions options(SwapMode::Random);
+            options.delimiter = delimiter;
+            options.seed = random();
+            SCOPED_TRACE("round " + std::to_string(round) + ", delimiter \"" + delimiter + "\"");
+            const std::size_t chunk = random() % 3 == 0 ? 1 << 20 : 1 + random() % 40;
+            ASSERT_EQ(swapText(input, options, chunk),
+                      model::shuffle(input, delimiter, *options.seed))
+                << "input: " << input;
+        }
+    }
+}
+
+// Lines longer than the output block and lines of many short columns take the ways that hold
+// nothing per column (pair mode) or a byte per column (random mode).
+TEST(ExchangeColumns, LongLinesAgreeWithPlainModel)
+{
+    std::mt19937 random(5);
+    std::string wide;
+    for (int c = 0; c < 150000; ++c)
+        wide += std::to_string(random() % 1000) + ",";
+    wide += "last";
+    std::string blanks(300000, ' ');
+    std::string fewTexts;
+    for (int c = 0; c < 200000; ++c)
+        fewTexts += c % 3 == 0 ? "q " : " ";
+    std::string manyTexts;
+    for (int c = 0; c < 200000; ++c) {
+        manyTexts += char('a' + random() % 26);
+        manyTexts += char('a' + random() % 26);
+        manyTexts += random() % 2 ? "," : ",,";
+    }
+    const struct
+    {
+        const char *name;
+        std::string line;
+        std::string delimiter;
+    } lines[] = {
+        {"wide", wide, ","},
+        {"blanks", blanks, " "},
+        {"fewTexts", fewTexts, " "},
+        {"manyTexts", manyTexts, ","},
+    };
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        for (const auto &c : lines) {
+            SCOPED_TRACE(levelName(level) + ", " + c.name);
+            const std::string input = "a,b c\n" + c.line + "\r\n" + c.line;
+            for (const std::vector<std::pair<int, int>> &pairNumbers :
+                 std::vector<std::vector<std::pair<int, int>>>{
+                     {{1, 3}}, {{2, 149000}, {1, 2000000000}, {5, 7}}}) {
+                std::vector<SwapPair> pairTexts;
+                for (const auto &[x, y] : pairNumbers)
+                    pairTexts.push_back({std::to_string(x), std::to_string(y)});
+                int failedPair = 0;
+                EXPECT_TRUE(swapText(input, pairs(c.delimiter, pairTexts), 100003) ==
+                            model::swap(input, c.delimiter, pairNumbers, failedPair));
+            }
+            SwapOptions options(SwapMode::Random);
+            options.delimiter = c.delimiter;
+            options.seed = 3;
+            EXPECT_TRUE(swapText(input, options, 100003) == model::shuffle(input, c.delimiter, 3));
         }
     }
 }
