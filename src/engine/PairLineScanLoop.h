@@ -88,7 +88,7 @@ template <class Simd, std::size_t Size> class Delimiter
 {
 public:
     explicit Delimiter(const PairScanContext &context)
-        : m_first(Simd::pattern(context.delimiter[0])),
+        : m_byte(context.delimiter[0]), m_first(Simd::pattern(context.delimiter[0])),
           m_second(Simd::pattern(context.delimiter[Size == 1 ? 0 : 1])), m_text(context.delimiter),
           m_size(Size != 0 ? Size : context.delimiterSize), m_overlaps(context.overlaps)
     {}
@@ -117,7 +117,7 @@ public:
     char *put(char *to) const
     {
         if constexpr (Size == 1) {
-            *to = m_text[0];
+            *to = m_byte;
             return to + 1;
         } else {
             std::memcpy(to, m_text, ScanDelimiterLimit);
@@ -126,6 +126,7 @@ public:
     }
 
 private:
+    char m_byte;
     decltype(Simd::pattern(0)) m_first;
     decltype(Simd::pattern(0)) m_second;
     const char *m_text;
@@ -327,20 +328,12 @@ public:
     [[gnu::always_inline]] char *line(char *to, char *&limit, const char *data,
                                       std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
     {
-        constexpr std::ptrdiff_t Step = Size != 0 ? Size : 1;
-        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
-        const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
-        std::ptrdiff_t *const marks = m_marks;
-        marks[0] = lineBegin - size;
-        std::size_t found = 0;
-        // Whether every column the pairs name ends with a delimiter within the first 32 bytes of
-        // the line.
-        bool quick = false;
-        // Whether the line has just the columns named, all in its first 31 bytes.
-        bool shortExact = false;
         if constexpr (Fixed > 0) {
-            // Most lines have them all in their first 32 bytes: no loops then. Delimiters that
-            // are known here cannot overlap, so every candidate is one.
+            // Most lines have all the columns named in their first 32 bytes: no loops then.
+            // Delimiters that are known here cannot overlap, so every candidate is one.
+            constexpr std::ptrdiff_t Step = Size;
+            const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
+            std::ptrdiff_t *const marks = m_marks;
             std::uint32_t hits = m_delimiter.candidates(data + lineBegin);
             // Where a delimiter may start: the line is not empty, so for one byte at least one.
             const std::ptrdiff_t starts = lineEnd - lineBegin - Step + 1;
@@ -351,18 +344,64 @@ public:
                     hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
             }
             const int count = std::popcount(hits);
-            if (count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) {
+            if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && m_resolved)
+                [[likely]] {
                 assert(std::size_t(Fixed) < m_context.markCount);
+                marks[0] = lineBegin - Step;
                 for (int k = 1; k < Fixed; ++k) {
                     marks[k] = lineBegin + __builtin_ctz(hits);
                     hits &= hits - 1;
                 }
-                quick = hits != 0;
-                shortExact = Size == 1 && !quick && lineSize < 32;
+                // Whether every column the pairs name ends with a delimiter within the first
+                // 32 bytes of the line.
+                const bool quick = hits != 0;
                 marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
-                found = Fixed;
+                [[maybe_unused]] const char *const lineOutput = to;
+                if (quick) {
+                    to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, m_order, lineBegin,
+                                                            lineEnd);
+                    assert(to == lineOutput + lineSize);
+                    return to;
+                }
+                // The line has just the columns named, all in its first 31 bytes.
+                if (Full && Size == 1 && lineSize < 32) {
+                    to = moveShortExact<Simd, Fixed>(to, data, marks, m_order, m_delimiterByte);
+                    assert(to == lineOutput + lineSize);
+                    return to;
+                }
+                return lineGeneral(to, limit, data, lineBegin, lineEnd, Fixed);
             }
         }
+        return lineGeneral(to, limit, data, lineBegin, lineEnd, 0);
+    }
+
+private:
+    // The rest of the lines: the delimiters found up to needed (marks[1..found] already are),
+    // short lines handed back, the plan resolved on the first full line. Out of line when the
+    // quick ways exist, so that they keep their registers.
+    template <bool Inline = Fixed == 0>
+    [[gnu::noinline]] char *lineGeneral(char *to, char *&limit, const char *data,
+                                        std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
+                                        std::size_t found) requires(!Inline)
+    {
+        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found);
+    }
+
+    template <bool Inline = Fixed == 0>
+    [[gnu::always_inline]] char *lineGeneral(char *to, char *&limit, const char *data,
+                                             std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
+                                             std::size_t found) requires(Inline)
+    {
+        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found);
+    }
+
+    [[gnu::always_inline]] char *lineGeneralInline(char *to, char *&limit, const char *data,
+                                                   std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
+                                                   std::size_t found)
+    {
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
+        std::ptrdiff_t *const marks = m_marks;
+        marks[0] = lineBegin - size;
         // Known here when Fixed is.
         const std::size_t needed = Fixed > 0 ? std::size_t(Fixed) : m_needed;
         if (found < needed)
@@ -384,22 +423,11 @@ public:
             load();
         }
         [[maybe_unused]] const char *const lineOutput = to;
-        if constexpr (Fixed > 0) {
-            if (quick)
-                to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, m_order, lineBegin,
-                                                        lineEnd);
-            else if (Full && shortExact)
-                to = moveShortExact<Simd, Fixed>(to, data, marks, m_order, m_delimiterByte);
-            else
-                to = moveGeneral(to, data, marks, lineBegin, lineEnd);
-        } else {
-            to = moveGeneral(to, data, marks, lineBegin, lineEnd);
-        }
-        assert(to == lineOutput + lineSize);
+        to = moveGeneral(to, data, marks, lineBegin, lineEnd);
+        assert(to == lineOutput + (lineEnd - lineBegin));
         return to;
     }
 
-private:
     void load()
     {
         m_order.load(m_context.order, m_context.moved);
