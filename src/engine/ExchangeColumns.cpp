@@ -106,9 +106,8 @@ char *dropCarriageReturns(char *begin, char *end)
     return to;
 }
 
-// Room beyond a line itself that the shuffle of one line may hold, so that a very long line
-// takes at most about twice its size.
-constexpr std::size_t ShuffleBudget = std::size_t(32) << 20;
+// Columns a line may have before the shuffle weighs the room its starts take against the line.
+constexpr std::size_t ShuffleByPlaceLimit = 4096;
 
 // Turns the input's lines into output lines the plain way, a line at a time, and serves the
 // fast scan with what it needs.
@@ -248,7 +247,8 @@ private:
     }
 
     // Shuffles the line with the start of each column as its stand-in. When bounded, gives up
-    // (false) on a line whose starts would take more room than the line and ShuffleBudget.
+    // (false) on a long line whose starts would take more room than the line itself, so that a
+    // line never takes much more than twice its size.
     template <class Offset>
     bool shuffleByPlace(const char *begin, const char *end, std::vector<Offset> &starts,
                         bool bounded)
@@ -258,7 +258,7 @@ private:
         for (const char *hit = begin; (hit = m_finder.find(hit, end)) != nullptr;
              hit += m_finder.size())
             ++n;
-        if (bounded && n > 4096 && n > (size + ShuffleBudget) / sizeof(Offset))
+        if (bounded && n > ShuffleByPlaceLimit && n > size / sizeof(Offset))
             return false;
         starts.clear();
         starts.reserve(n);
@@ -561,48 +561,64 @@ std::size_t readFully(ByteSource &source, char *data, std::size_t size)
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks, std::uint64_t totalBytes)
 {
-    OutputBuffer out(sink, BlockSize);
-    LineSwapper swapper(options, out);
-    LineFeeder feeder(options, swapper, out);
+    // The bytes of the line being read, for the description of a failed allocation.
+    std::size_t lineBytes = 0;
+    try {
+        OutputBuffer out(sink, BlockSize);
+        LineSwapper swapper(options, out);
+        LineFeeder feeder(options, swapper, out);
 
-    std::size_t capacity = BlockSize;
-    // Readable bytes surround the data, so searches may load whole vectors; the one before
-    // it is never a CR.
-    LargeBuffer input(ScanPadding + capacity + ScanPadding);
-    std::memset(input.data(), 0, ScanPadding);
-    char *buffer = input.data() + ScanPadding;
-    std::size_t filled = readFully(source, buffer, 4);
-    std::uint64_t consumed = filled;
-    std::size_t start = leadingMark(buffer, filled);
-    out.append(buffer, start);
+        std::size_t capacity = BlockSize;
+        // Readable bytes surround the data, so searches may load whole vectors; the one before
+        // it is never a CR.
+        LargeBuffer input(ScanPadding + capacity + ScanPadding);
+        std::memset(input.data(), 0, ScanPadding);
+        char *buffer = input.data() + ScanPadding;
+        std::size_t filled = readFully(source, buffer, 4);
+        std::uint64_t consumed = filled;
+        std::size_t start = leadingMark(buffer, filled);
+        out.append(buffer, start);
 
-    for (bool atEnd = false; !atEnd;) {
-        checkCancel(hooks);
-        if (capacity - filled < capacity / 4) {
-            if (start > 0) {
-                std::memmove(buffer, buffer + start, filled - start);
-                filled -= start;
-                start = 0;
+        for (bool atEnd = false; !atEnd;) {
+            checkCancel(hooks);
+            if (capacity - filled < capacity / 4 ||
+                (capacity > BlockSize && filled - start <= BlockSize / 2)) {
+                if (start > 0) {
+                    std::memmove(buffer, buffer + start, filled - start);
+                    filled -= start;
+                    start = 0;
+                }
+                if (capacity - filled < capacity / 4) {
+                    // One line fills most of the buffer: make room for the rest of it.
+                    lineBytes = filled;
+                    input.grow(ScanPadding + capacity * 2 + ScanPadding, ScanPadding + filled);
+                    buffer = input.data() + ScanPadding;
+                    capacity *= 2;
+                } else if (capacity > BlockSize && filled <= BlockSize / 2) {
+                    // The long line is done: give its room back.
+                    input.shrink(ScanPadding + BlockSize + ScanPadding);
+                    buffer = input.data() + ScanPadding;
+                    capacity = BlockSize;
+                }
             }
-            if (capacity - filled < capacity / 4) {
-                // One line fills most of the buffer: make room for the rest of it.
-                input.grow(ScanPadding + capacity * 2 + ScanPadding, ScanPadding + filled);
-                buffer = input.data() + ScanPadding;
-                capacity *= 2;
-            }
+            const std::size_t got = source.read(buffer + filled, capacity - filled);
+            atEnd = got == 0;
+            filled += got;
+            // The line scan may look past the data, where it must find no LF and no CR.
+            std::memset(buffer + filled, 0, ScanPadding);
+            consumed += got;
+            lineBytes = filled - start;
+            start += feeder.feed(buffer + start, filled - start);
+            if (hooks.progress)
+                hooks.progress(consumed, totalBytes);
         }
-        const std::size_t got = source.read(buffer + filled, capacity - filled);
-        atEnd = got == 0;
-        filled += got;
-        // The line scan may look past the data, where it must find no LF and no CR.
-        std::memset(buffer + filled, 0, ScanPadding);
-        consumed += got;
-        start += feeder.feed(buffer + start, filled - start);
-        if (hooks.progress)
-            hooks.progress(consumed, totalBytes);
+        lineBytes = filled - start;
+        feeder.finish(buffer + start, filled - start);
+        out.flush();
+    } catch (const std::bad_alloc &) {
+        throw SwapError(SwapError::Kind::Memory,
+                        "Not enough memory for a line of " + std::to_string(lineBytes) + " bytes");
     }
-    feeder.finish(buffer + start, filled - start);
-    out.flush();
 }
 
 void ExchangeColumns(const std::string &inputPath, const std::string &outputPath,
@@ -629,7 +645,13 @@ void ExchangeColumns(const std::string &inputPath, const std::string &outputPath
     const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
     // The output is as long as the input but for one more byte a line (CR LF for LF).
     output.reserve(inputSize + inputSize / 8);
-    ExchangeColumnsStream(source, sink, options, hooks, inputSize);
+    try {
+        ExchangeColumnsStream(source, sink, options, hooks, inputSize);
+    } catch (const SwapError &error) {
+        if (error.kind() != SwapError::Kind::Memory)
+            throw;
+        throw SwapError(error.kind(), std::string(error.what()) + " in \"" + inputPath + "\"");
+    }
     checkCancel(hooks);
     output.commit();
 }

@@ -80,4 +80,14 @@ void LargeBuffer::grow(std::size_t size, std::size_t kept)
     m_size = mapped;
 }
 
+void LargeBuffer::shrink(std::size_t size)
+{
+    const std::size_t mapped = roundUp(size);
+    if (mapped >= m_mapped)
+        return;
+    ::munmap(m_data + mapped, m_mapped - mapped);
+    m_mapped = mapped;
+    m_size = mapped;
+}
+
 } // namespace quorvel

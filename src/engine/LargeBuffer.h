@@ -25,6 +25,9 @@ public:
     // std::bad_alloc, keeping the buffer as it was, when the system refuses.
     void grow(std::size_t size, std::size_t kept);
 
+    // Gives back all room past size bytes (rounded up to a huge page); the bytes before it stay.
+    void shrink(std::size_t size);
+
 private:
     char *m_data = nullptr;
     std::size_t m_size = 0;

@@ -9,7 +9,7 @@ namespace quorvel {
 class SwapError : public std::runtime_error
 {
 public:
-    enum class Kind { FileAccess, Conversion, Subscript, Unsupported, Cancelled };
+    enum class Kind { FileAccess, Conversion, Subscript, Unsupported, Cancelled, Memory };
     SwapError(Kind kind, const std::string &description)
         : std::runtime_error(description), m_kind(kind)
     {}

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quorvel;
@@ -742,7 +746,8 @@ TEST(ExchangeColumns, RandomModeAgreesWithPlainModel)
 }
 
 // Lines longer than the output block and lines of many short columns take the ways that hold
-// nothing per column (pair mode) or a byte per column (random mode).
+// nothing per column (pair mode), or a byte or two per column, or at most the line's size
+// (random mode).
 TEST(ExchangeColumns, LongLinesAgreeWithPlainModel)
 {
     std::mt19937 random(5);
@@ -760,6 +765,17 @@ TEST(ExchangeColumns, LongLinesAgreeWithPlainModel)
         manyTexts += char('a' + random() % 26);
         manyTexts += random() % 2 ? "," : ",,";
     }
+    // More distinct texts than two bytes can tell apart, in columns of three bytes on average.
+    std::string manyDistinct;
+    for (int c = 0; c < 100000; ++c) {
+        for (int k = 0; k < 4; ++k)
+            manyDistinct += char('a' + random() % 26);
+        manyDistinct += random() % 2 ? "," : ",,,";
+    }
+    // Long columns: their starts take less room than the line.
+    std::string longColumns;
+    for (int c = 0; c < 20000; ++c)
+        longColumns += "column" + std::to_string(c) + ",";
     const struct
     {
         const char *name;
@@ -770,6 +786,8 @@ TEST(ExchangeColumns, LongLinesAgreeWithPlainModel)
         {"blanks", blanks, " "},
         {"fewTexts", fewTexts, " "},
         {"manyTexts", manyTexts, ","},
+        {"manyDistinct", manyDistinct, ","},
+        {"longColumns", longColumns, ","},
     };
     ScanLevels levels;
     for (PairScanLevel level : levels.all()) {
@@ -932,6 +950,69 @@ TEST(ExchangeColumnsFile, FileAccessFailuresNameThePath)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt", "sub"}));
     EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
     EXPECT_EQ(readFile(input), "a b\n");
+}
+
+// A line too long for the memory there is fails its file in words that name the line's size
+// and the file, in a child process whose address space is cut short.
+TEST(ExchangeColumnsFile, NotEnoughMemoryForALineSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a cut address space would stop the sanitizer itself";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a cut address space would stop the sanitizer itself";
+#endif
+#endif
+    TempDir dir;
+    const fs::path input = dir.path() / "one line.txt";
+    {
+        // 512 MiB of NUL bytes and no line end, without writing them: a file with a hole.
+        std::ofstream(input, std::ios::binary).flush();
+        fs::resize_file(input, std::uintmax_t(512) << 20);
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string message = "no failure";
+        long pages = 0;
+        if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (128u << 20);
+        const struct rlimit limit = {room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            ExchangeColumns(input.string(), (dir.path() / "out.txt").string(),
+                            pairs(",", {{"1", "3"}}));
+        } catch (const SwapError &error) {
+            message = std::string(error.kind() == SwapError::Kind::Memory ? "" : "wrong kind: ") +
+                      error.what();
+        } catch (const std::exception &error) {
+            message = std::string("other failure: ") + error.what();
+        }
+        [[maybe_unused]] const ssize_t written =
+            ::write(pipeEnds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string message;
+    char piece[256];
+    for (ssize_t got; (got = ::read(pipeEnds[0], piece, sizeof piece)) > 0;)
+        message.append(piece, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(std::regex_match(message, std::regex("Not enough memory for a line of [0-9]+ bytes "
+                                                     "in \"" +
+                                                     input.string() + "\"")))
+        << message;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"one line.txt"}));
 }
 
 TEST(ExchangeColumnsFile, OutputOverItsOwnInputIsReplacedWhole)
