@@ -16,6 +16,7 @@ enum class OptionId {
     Seed,
     Delimiter,
     Other,
+    Quotes,
     OutDir,
     Jobs,
     Quiet,
@@ -39,6 +40,7 @@ constexpr OptionSpec Options[] = {
     {OptionId::Seed,      0,   "seed",       true},
     {OptionId::Delimiter, 'd', "delimiter",  true},
     {OptionId::Other,     0,   "other",      true},
+    {OptionId::Quotes,    0,   "quotes",     false},
     {OptionId::OutDir,    'o', "out-dir",    true},
     {OptionId::Jobs,      'j', "jobs",       true},
     {OptionId::Quiet,     'q', "quiet",      false},
@@ -125,6 +127,9 @@ std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &
                "' (--other takes any text)";
     case OptionId::Other:
         options.delimiter = value;
+        return {};
+    case OptionId::Quotes:
+        options.quotes = true;
         return {};
     case OptionId::OutDir:
         options.outDir = value;
@@ -248,9 +253,13 @@ What to swap (give pairs or --random; with neither there is nothing to do, which
       --seed N             make --random repeatable: the k-th FILE (from 0) uses N+k, whatever
                            --jobs says
 
-How columns are divided (the last of these given wins):
+How columns are divided (the last of -d and --other given wins):
   -d, --delimiter D        space (default) | comma-space | comma | tab
       --other TEXT         any other delimiter text, taken as typed (empty: one column per line)
+      --quotes             keep double-quoted fields whole: a field that begins with " runs to
+                           its closing quote ("" inside is a quote), delimiters and line ends
+                           inside included; fields move with their quotes; a quote that never
+                           closes fails the file
 
 Where results go:
   -o, --out-dir DIR        write each output into DIR under its input's name (DIR must exist)

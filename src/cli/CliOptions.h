@@ -26,6 +26,7 @@ struct CliOptions
     bool random = false;
     std::optional<std::uint64_t> seed;
     std::string delimiter = DelimiterBytes(NamedDelimiter::Space);
+    bool quotes = false; // --quotes: quoted fields kept whole
     std::optional<std::string> outDir;
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;

@@ -130,6 +130,7 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
 
     SwapOptions options(cli.random ? SwapMode::Random : SwapMode::Pairs);
     options.delimiter = cli.delimiter;
+    options.quotedFields = cli.quotes;
     if (!collectPairs(cli, options.pairs, err))
         return 2;
 

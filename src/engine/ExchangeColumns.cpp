@@ -29,17 +29,26 @@ namespace {
 // Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
 constexpr std::size_t BlockSize = std::size_t(1) << 20;
 
-// Finds the delimiter left to right without overlap, as a split at every occurrence does.
+// Finds the delimiter left to right without overlap, as a split at every occurrence does; with
+// quoted fields, not inside the quoted part of a field.
 class DelimiterFinder final
 {
 public:
-    explicit DelimiterFinder(std::string_view delimiter) : m_delimiter(delimiter) {}
+    DelimiterFinder(std::string_view delimiter, bool quotedFields)
+        : m_delimiter(delimiter), m_quoted(quotedFields)
+    {}
 
     std::size_t size() const { return m_delimiter.size(); }
 
-    // Position of the next occurrence at or after from, or nullptr.
+    // Position of the next occurrence at or after from, the start of a field, or nullptr.
     const char *find(const char *from, const char *end) const
     {
+        if (m_known) {
+            const auto next = std::lower_bound(m_known->begin(), m_known->end(), from);
+            return next == m_known->end() ? nullptr : *next;
+        }
+        if (m_quoted && from < end && *from == '"')
+            from = pastQuotes(from, end);
         const std::size_t length = m_delimiter.size();
         if (length == 1) {
             // Columns are mostly short: a plain loop beats the set-up of a library search.
@@ -66,8 +75,155 @@ public:
         return nullptr;
     }
 
+    // Takes the occurrences from starts (ascending) instead of looking, until called with
+    // nullptr: for a record whose quoted parts its text no longer tells.
+    void useKnown(const std::vector<const char *> *starts) { m_known = starts; }
+
 private:
+    // Past the closing quote of the quoted part that opens at from; a doubled quote inside it
+    // belongs to it.
+    static const char *pastQuotes(const char *from, const char *end)
+    {
+        for (const char *p = from + 1;;) {
+            const char *quote = static_cast<const char *>(std::memchr(p, '"', end - p));
+            if (!quote)
+                return end;
+            if (quote + 1 < end && quote[1] == '"') {
+                p = quote + 2;
+                continue;
+            }
+            return quote + 1;
+        }
+    }
+
     std::string_view m_delimiter;
+    bool m_quoted;
+    const std::vector<const char *> *m_known = nullptr;
+};
+
+// Finds where a record ends when fields may be quoted: at the first LF outside a quoted field.
+// Outside quoted fields CRs are dropped before delimiters are matched, as in plain lines; a
+// delimiter counts only when it lies wholly outside the quoted parts, and a quote opens a quoted
+// field only at a field's start.
+class RecordScanner final
+{
+public:
+    struct Record
+    {
+        // The LF that ends the record, or nullptr when the data ends first.
+        char *lineFeed = nullptr;
+        // Whether a CR lies outside the quoted fields (dropped from the record).
+        bool outsideCr = false;
+        // The quote that opened a field still open where the data ended, or nullptr.
+        const char *openQuote = nullptr;
+        // Whether a CR follows the closing quote of a quoted part: dropped, it could make that
+        // quote and a next one read as a doubled quote, so the record's text alone no longer
+        // tells where its fields end.
+        bool crAfterQuote = false;
+    };
+
+    explicit RecordScanner(std::string_view delimiter) : m_delimiter(delimiter)
+    {
+        // The longest proper border of each prefix, for matching the delimiter a byte at a time.
+        m_border.assign(delimiter.size(), 0);
+        for (std::size_t i = 1, k = 0; i < delimiter.size(); ++i) {
+            while (k > 0 && delimiter[i] != delimiter[k])
+                k = m_border[k - 1];
+            if (delimiter[i] == delimiter[k])
+                ++k;
+            m_border[i] = k;
+        }
+    }
+
+    // Scans the record that starts at begin, the start of a field.
+    Record scan(char *begin, char *end) const
+    {
+        Record record;
+        walk(
+            begin, end, record, [](char) {}, [] {});
+        return record;
+    }
+
+    // Drops the CRs outside the quoted fields of the record [begin, end) in place; returns its
+    // new end. When given, delimiters gets where each delimiter starts in the new text.
+    char *dropOutsideCarriageReturns(char *begin, char *end,
+                                     std::vector<const char *> *delimiters = nullptr) const
+    {
+        char *to = begin;
+        Record record;
+        const std::size_t length = m_delimiter.size();
+        walk(
+            begin, end, record, [&](char c) { *to++ = c; },
+            [&] {
+                if (delimiters)
+                    delimiters->push_back(to - length);
+            });
+        return to;
+    }
+
+private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+    // Goes through the record byte by byte; keep(byte) sees every byte that stays, and
+    // delimiter() the end of every delimiter.
+    template <class Keep, class Delimiter>
+    void walk(char *begin, char *end, Record &record, Keep &&keep, Delimiter &&delimiter) const
+    {
+        State state = State::FieldStart;
+        std::size_t matched = 0;
+        const std::size_t length = m_delimiter.size();
+        for (char *p = begin; p < end; ++p) {
+            const char c = *p;
+            if (state == State::Quoted) {
+                keep(c);
+                if (c == '"')
+                    state = State::QuoteInQuoted;
+                continue;
+            }
+            if (state == State::QuoteInQuoted) {
+                if (c == '"') {
+                    keep(c);
+                    state = State::Quoted;
+                    continue;
+                }
+                // The quoted part is closed; the field goes on as plain text.
+                state = State::Unquoted;
+                matched = 0;
+                record.crAfterQuote = record.crAfterQuote || c == '\r';
+            }
+            if (c == '\r') {
+                record.outsideCr = true;
+                continue;
+            }
+            if (c == '\n') {
+                record.lineFeed = p;
+                return;
+            }
+            keep(c);
+            if (state == State::FieldStart && c == '"') {
+                record.openQuote = p;
+                state = State::Quoted;
+                continue;
+            }
+            state = State::Unquoted;
+            if (length == 0)
+                continue;
+            while (matched > 0 && m_delimiter[matched] != c)
+                matched = m_border[matched - 1];
+            if (m_delimiter[matched] == c)
+                ++matched;
+            if (matched == length) {
+                delimiter();
+                state = State::FieldStart;
+                matched = 0;
+            }
+        }
+        if (state != State::Quoted)
+            record.openQuote = nullptr;
+    }
+
+    std::string_view m_delimiter;
+    std::vector<std::size_t> m_border;
 };
 
 struct Column
@@ -115,7 +271,8 @@ class LineSwapper final
 {
 public:
     LineSwapper(const SwapOptions &options, OutputBuffer &out)
-        : m_options(options), m_out(out), m_finder(options.delimiter), m_plan(options.pairs),
+        : m_options(options), m_out(out), m_finder(options.delimiter, options.quotedFields),
+          m_records(options.delimiter), m_plan(options.pairs),
           m_drawer(options.seed ? *options.seed : freshSeed())
     {
         m_passThrough = options.mode == SwapMode::Unchanged || options.delimiter.empty() ||
@@ -159,6 +316,36 @@ public:
         }
         copy(kept, lineEnd);
         m_out.commit(to);
+    }
+
+    // Emits one line as read, its CRs still in it (with quoted fields, one record, whose CRs
+    // inside quoted fields stay); the line's bytes may be changed. scanned, when given, is what
+    // a scan of the record found.
+    void record(char *begin, char *end, bool ended, const RecordScanner::Record *scanned = nullptr)
+    {
+        if (!m_options.quotedFields) {
+            line(begin, dropCarriageReturns(begin, end), ended);
+            return;
+        }
+        const RecordScanner::Record found = scanned ? *scanned : m_records.scan(begin, end);
+        if (found.crAfterQuote) {
+            // The record's text will not tell its fields any more: they are taken as the scan
+            // finds them.
+            m_knownDelimiters.clear();
+            end = m_records.dropOutsideCarriageReturns(begin, end, &m_knownDelimiters);
+            m_finder.useKnown(&m_knownDelimiters);
+            try {
+                line(begin, end, ended);
+            } catch (...) {
+                m_finder.useKnown(nullptr);
+                throw;
+            }
+            m_finder.useKnown(nullptr);
+            return;
+        }
+        if (found.outsideCr)
+            end = m_records.dropOutsideCarriageReturns(begin, end);
+        line(begin, end, ended);
     }
 
     // Emits one line (CRs already removed), followed by CR LF when it ended with an LF.
@@ -359,6 +546,8 @@ private:
     const SwapOptions &m_options;
     OutputBuffer &m_out;
     DelimiterFinder m_finder;
+    RecordScanner m_records;
+    std::vector<const char *> m_knownDelimiters;
     PairPlan m_plan;
     RandomColumnDrawer m_drawer;
     bool m_passThrough = false;
@@ -375,14 +564,6 @@ void checkCancel(const SwapHooks &hooks)
         throw SwapError(SwapError::Kind::Cancelled, "The run was stopped");
 }
 
-// Emits a line the plain way: [begin, end) with its CRs still in it, when mayHoldCr says so.
-void plainLine(LineSwapper &swapper, char *begin, char *end, bool ended, bool mayHoldCr)
-{
-    if (mayHoldCr)
-        end = dropCarriageReturns(begin, end);
-    swapper.line(begin, end, ended);
-}
-
 #if QUORVEL_PAIR_SCAN
 // Lets the fast scan write into the output buffer and hands its rare lines to the swapper.
 class LineScan final : public PairScanContext
@@ -393,6 +574,7 @@ public:
     {
         const std::string &text = options.delimiter;
         return pairScanLevel() != PairScanLevel::Off && !swapper.passThrough() &&
+               !options.quotedFields &&
                (options.mode == SwapMode::Pairs || options.mode == SwapMode::Random) &&
                !text.empty() && text.size() <= ScanDelimiterLimit &&
                text.find_first_of("\r\n") == std::string::npos &&
@@ -457,7 +639,7 @@ public:
                     std::ptrdiff_t lineFeed) override
     {
         m_out.commit(at);
-        quorvel::plainLine(m_swapper, data + lineBegin, data + lineFeed, true, true);
+        m_swapper.record(data + lineBegin, data + lineFeed, true);
         return resume();
     }
 
@@ -476,53 +658,89 @@ private:
 };
 #endif
 
-// Feeds the lines of contiguous input to the swapper.
+// Feeds the lines of contiguous input to the swapper; with quoted fields, its records.
 class LineFeeder final
 {
 public:
     LineFeeder(const SwapOptions &options, LineSwapper &swapper, [[maybe_unused]] OutputBuffer &out)
-        : m_swapper(swapper)
+        : m_swapper(swapper), m_quoted(options.quotedFields), m_records(options.delimiter)
     {
 #if QUORVEL_PAIR_SCAN
         if (LineScan::takes(options, swapper))
             m_scan = std::make_unique<LineScan>(options, swapper, out);
-#else
-        (void)options;
 #endif
     }
 
-    // Emits every line of data that ends with an LF; returns the bytes used up. The caller
-    // keeps ScanPadding bytes after data + size, none of them an LF or a CR, and one byte before
-    // data that is not a CR. The lines' bytes may be changed.
+    // Emits every line (record) of data that ends with an LF; returns the bytes used up. The
+    // caller keeps ScanPadding bytes after data + size, none of them an LF or a CR, and one byte
+    // before data that is not a CR. The lines' bytes may be changed.
     std::size_t feed(char *data, std::size_t size)
+    {
+        const std::size_t used = feedLines(data, size);
+        if (m_quoted)
+            m_lineFeeds += static_cast<std::size_t>(std::count(data, data + used, '\n'));
+        return used;
+    }
+
+    // Emits the text after the last LF as the last line, without a line end: lines are joined
+    // with CR LF, so an input ending with a line end gives an output ending with one. Throws
+    // SwapError when a quoted field is still open there.
+    void finish(char *data, std::size_t size)
+    {
+        if (!m_quoted) {
+            m_swapper.record(data, data + size, false);
+            return;
+        }
+        const RecordScanner::Record record = m_records.scan(data, data + size);
+        if (record.openQuote) {
+            const auto line = m_lineFeeds + 1 +
+                              static_cast<std::size_t>(std::count(static_cast<const char *>(data),
+                                                                  record.openQuote, '\n'));
+            throw SwapError(SwapError::Kind::Format, "The quoted field that begins on line " +
+                                                         std::to_string(line) + " is never closed");
+        }
+        m_swapper.record(data, data + size, false, &record);
+    }
+
+private:
+    std::size_t feedLines(char *data, std::size_t size)
     {
 #if QUORVEL_PAIR_SCAN
         if (m_scan)
             return m_scan->feed(data, size);
 #endif
         char *const end = data + size;
+        char *begin = data;
+        if (m_quoted) {
+            for (;;) {
+                const RecordScanner::Record record = m_records.scan(begin, end);
+                if (!record.lineFeed)
+                    break;
+                m_swapper.record(begin, record.lineFeed, true, &record);
+                begin = record.lineFeed + 1;
+            }
+            return static_cast<std::size_t>(begin - data);
+        }
         // Most files hold no CR or only one before each LF; one search tells for the block.
         const bool mayHoldCr = std::memchr(data, '\r', size) != nullptr;
-        char *begin = data;
         for (;;) {
             char *lf = static_cast<char *>(std::memchr(begin, '\n', end - begin));
             if (!lf)
                 break;
-            plainLine(m_swapper, begin, lf, true, mayHoldCr);
+            if (mayHoldCr)
+                m_swapper.record(begin, lf, true);
+            else
+                m_swapper.line(begin, lf, true);
             begin = lf + 1;
         }
         return static_cast<std::size_t>(begin - data);
     }
 
-    // Emits the text after the last LF as the last line, without a line end: lines are joined
-    // with CR LF, so an input ending with a line end gives an output ending with one.
-    void finish(char *data, std::size_t size)
-    {
-        plainLine(m_swapper, data, data + size, false, true);
-    }
-
-private:
     LineSwapper &m_swapper;
+    bool m_quoted;
+    RecordScanner m_records;
+    // LFs in the data used up so far, for the line numbers of descriptions.
+    std::size_t m_lineFeeds = 0;
 #if QUORVEL_PAIR_SCAN
     std::unique_ptr<LineScan> m_scan;
 #endif

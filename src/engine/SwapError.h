@@ -9,7 +9,7 @@ namespace quorvel {
 class SwapError : public std::runtime_error
 {
 public:
-    enum class Kind { FileAccess, Conversion, Subscript, Unsupported, Cancelled, Memory };
+    enum class Kind { FileAccess, Conversion, Subscript, Unsupported, Cancelled, Memory, Format };
     SwapError(Kind kind, const std::string &description)
         : std::runtime_error(description), m_kind(kind)
     {}

@@ -31,6 +31,10 @@ struct SwapOptions
     std::vector<SwapPair> pairs;
     // Random mode: repeatable when set, else from a random source.
     std::optional<std::uint64_t> seed;
+    // A field that begins with a double quote runs to its closing quote (a doubled quote inside
+    // it is part of it), delimiters, CRs and LFs inside it included, so a record may span lines;
+    // fields move as they stand, quotes included. Off, every quote is an ordinary character.
+    bool quotedFields = false;
 };
 
 } // namespace quorvel

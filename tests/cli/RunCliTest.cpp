@@ -588,4 +588,45 @@ TEST(RunCli, StandardInputGoesToTheOutStream)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"listed.txt", "listed_Swap.txt", "piped"}));
 }
 
+TEST(RunCli, QuotesKeepQuotedFieldsWhole)
+{
+    const SwapCase cases[] = {
+        {"quoted fields stay whole",
+         {"--quotes", "-d", "comma", "-p", "1:3"},
+         "a,\"b,c\",d\n\"x\ny\",2,\"3\"\"\"\n",
+         "d,\"b,c\",a\r\n\"3\"\"\",2,\"x\ny\"\r\n"},
+        {"without --quotes every quote is a character",
+         {"-d", "comma", "-p", "1:3"},
+         "a,\"b,c\",d",
+         "c\",\"b,a,d"},
+        {"any delimiter", {"--quotes", "--other", "::", "-p", "1:2"}, "\"a::b\"::c", "c::\"a::b\""},
+        {"random mode too", {"--quotes", "-d", "comma", "-r", "--seed", "5"}, "\"a,b\"", "\"a,b\""},
+    };
+    for (const SwapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string input = dir.file("in.txt", c.input);
+        std::vector<std::string> args = c.options;
+        args.push_back(input);
+        const CliResult result = runCliCaptured(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(dir / "in_Swap.txt"), c.expected);
+    }
+
+    // A quote that never closes fails that file, naming it and the line, and writes nothing.
+    TempDir dir;
+    const std::string open = dir.file("open.csv", "a,b\n\"c,d\n");
+    const std::string fine = dir.file("fine.csv", "a,b\n");
+    const CliResult result = runCliCaptured({"--quotes", "-d", "comma", "-p", "1:2", open, fine});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(open + ": The quoted field that begins on line 2 is never closed"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fine.csv", "fine_Swap.csv", "open.csv"}));
+    EXPECT_EQ(readFile(dir / "fine_Swap.csv"), "b,a\r\n");
+
+    const CliResult help = runCliCaptured({"--help"});
+    EXPECT_NE(help.out.find("--quotes"), std::string::npos);
+}
+
 } // namespace

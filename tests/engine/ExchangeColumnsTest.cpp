@@ -516,6 +516,157 @@ std::string shuffle(const std::string &input, const std::string &delimiter, std:
     return output;
 }
 
+// Records of quoted fields as the rule reads them, a byte at a time: a field that begins with a
+// quote runs to its closing quote (a doubled quote belongs to it), delimiters, CRs and LFs inside
+// it included; after it the field goes on as plain text. Outside quoted parts CRs are dropped and
+// an LF ends the record; a delimiter counts when it lies wholly in plain text. Fields keep their
+// quotes. Sets openLine to the line where a quoted field still open at the end began, else 0.
+std::vector<std::vector<std::string>> readQuoted(const std::string &input,
+                                                 const std::string &delimiter, int &openLine)
+{
+    enum class State { FieldStart, Plain, Quoted, QuoteInQuoted };
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::string field;
+    // Where the plain text of the field begins.
+    std::size_t plainFrom = 0;
+    State state = State::FieldStart;
+    int line = 1;
+    int quoteLine = 0;
+    for (char c : input) {
+        if (state == State::Quoted) {
+            field += c;
+            line += c == '\n';
+            if (c == '"')
+                state = State::QuoteInQuoted;
+            continue;
+        }
+        if (state == State::QuoteInQuoted) {
+            if (c == '"') {
+                field += c;
+                state = State::Quoted;
+                continue;
+            }
+            state = State::Plain;
+            plainFrom = field.size();
+        }
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            ++line;
+            fields.push_back(field);
+            records.push_back(fields);
+            fields.clear();
+            field.clear();
+            plainFrom = 0;
+            state = State::FieldStart;
+            continue;
+        }
+        if (state == State::FieldStart && c == '"') {
+            field += c;
+            quoteLine = line;
+            state = State::Quoted;
+            continue;
+        }
+        field += c;
+        state = State::Plain;
+        const std::size_t length = delimiter.size();
+        if (length > 0 && field.size() >= plainFrom + length &&
+            field.compare(field.size() - length, length, delimiter) == 0) {
+            field.resize(field.size() - length);
+            fields.push_back(field);
+            field.clear();
+            plainFrom = 0;
+            state = State::FieldStart;
+        }
+    }
+    openLine = state == State::Quoted ? quoteLine : 0;
+    fields.push_back(field);
+    records.push_back(fields);
+    return records;
+}
+
+std::string joinRecords(const std::vector<std::vector<std::string>> &records,
+                        const std::string &delimiter)
+{
+    std::string output;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (r > 0)
+            output += "\r\n";
+        for (std::size_t k = 0; k < records[r].size(); ++k)
+            output += (k ? delimiter : "") + records[r][k];
+    }
+    return output;
+}
+
+// A record with no byte at all is an empty line: left as it is.
+bool emptyRecord(const std::vector<std::string> &fields)
+{
+    return fields.size() == 1 && fields[0].empty();
+}
+
+// Pair mode on quoted records; failedPair as in swap().
+std::string swapQuoted(const std::string &input, const std::string &delimiter,
+                       const std::vector<std::pair<int, int>> &pairList, int &failedPair,
+                       int &openLine)
+{
+    failedPair = 0;
+    std::vector<std::vector<std::string>> records = readQuoted(input, delimiter, openLine);
+    if (openLine)
+        return {};
+    for (std::vector<std::string> &columns : records) {
+        if (emptyRecord(columns))
+            continue;
+        if (delimiter.empty()) {
+            std::string whole;
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                whole += (k ? delimiter : "") + columns[k];
+            columns = {whole};
+        }
+        const int n = static_cast<int>(columns.size());
+        for (std::size_t k = 0; k < pairList.size(); ++k) {
+            const auto [x, y] = pairList[k];
+            if (x <= n && y <= n) {
+                if (x < 1 || y < 1) {
+                    failedPair = static_cast<int>(k + 1);
+                    return {};
+                }
+                std::swap(columns[x - 1], columns[y - 1]);
+            }
+        }
+    }
+    return joinRecords(records, delimiter);
+}
+
+// Random mode on quoted records, with the standard generator as in shuffle().
+std::string shuffleQuoted(const std::string &input, const std::string &delimiter,
+                          std::uint64_t seed, int &openLine)
+{
+    std::mt19937_64 engine(seed);
+    auto randomColumn = [&](std::int64_t n) {
+        for (;;) {
+            const float u = static_cast<float>(engine() >> 40) * (1.0f / 16777216.0f);
+            const std::int64_t r = RandomBetween(1, n, u);
+            if (r <= n)
+                return r;
+        }
+    };
+    std::vector<std::vector<std::string>> records = readQuoted(input, delimiter, openLine);
+    if (openLine)
+        return {};
+    for (std::vector<std::string> &columns : records) {
+        if (emptyRecord(columns) || delimiter.empty())
+            continue;
+        const auto n = static_cast<std::int64_t>(columns.size());
+        for (std::int64_t k = 0; k < n; ++k) {
+            const std::int64_t a = randomColumn(n);
+            const std::int64_t b = randomColumn(n);
+            std::swap(columns[a - 1], columns[b - 1]);
+        }
+    }
+    return joinRecords(records, delimiter);
+}
+
 } // namespace model
 
 namespace {
@@ -838,6 +989,181 @@ TEST(RandomBetween, DrawerRepeatsTheStandardGeneratorAndRule)
                 << "n " << n << ", bits " << bits;
         }
     }
+}
+
+namespace {
+
+// Records with quoted fields holding delimiters, LFs, CR LFs, lone CRs and doubled quotes, text
+// after a closing quote, quotes inside plain fields, empty lines and fields, CR LF and LF record
+// ends, a last record with or without its end, and now and then a quote that never closes.
+std::string quotedInput(std::mt19937 &random, const std::string &delimiter)
+{
+    const std::string plain = "xyz 7" + delimiter;
+    const std::string inside = "ab\n\r\"" + delimiter + delimiter;
+    std::string input;
+    const int records = static_cast<int>(random() % 10);
+    for (int record = 0; record < records; ++record) {
+        const int fields = random() % 12 == 0 ? 0 : static_cast<int>(random() % 7) + 1;
+        for (int f = 0; f < fields; ++f) {
+            if (f > 0)
+                input += delimiter;
+            const unsigned kind = random() % 8;
+            if (kind < 3) {
+                input += '"';
+                const std::size_t width = random() % (kind == 0 ? 40 : 6);
+                for (std::size_t k = 0; k < width; ++k) {
+                    const char c = inside[random() % inside.size()];
+                    input += c;
+                    if (c == '"')
+                        input += '"';
+                }
+                input += '"';
+                if (random() % 10 == 0)
+                    input += "tail";
+            } else {
+                const std::size_t width = random() % 8;
+                for (std::size_t k = 0; k < width; ++k)
+                    input += plain[random() % plain.size()];
+                if (random() % 12 == 0)
+                    input += random() % 2 ? "\"" : "\r";
+            }
+        }
+        input += random() % 3 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 2 && !input.empty())
+        input.pop_back();
+    if (random() % 25 == 0)
+        input += "\"never closed\n" + delimiter;
+    return input;
+}
+
+const std::vector<std::string> &quotedDelimiters()
+{
+    static const std::vector<std::string> delimiters = {",",  ";",   "\t", ", ",  "||",
+                                                        "aa", "aba", "\"", ",\"", ""};
+    return delimiters;
+}
+
+SwapOptions quoted(SwapOptions options)
+{
+    options.quotedFields = true;
+    return options;
+}
+
+} // namespace
+
+TEST(ExchangeColumnsQuoted, GiveExactBytes)
+{
+    const struct
+    {
+        const char *name;
+        std::string input;
+        std::string delimiter;
+        std::vector<SwapPair> pairs;
+        bool quotes;
+        std::string expected;
+    } cases[] = {
+        {"DelimiterInQuotes", "a,\"b,c\",d", ",", {{"1", "3"}}, true, "d,\"b,c\",a"},
+        {"ModeOffSplitsThem", "a,\"b,c\",d", ",", {{"1", "3"}}, false, "c\",\"b,a,d"},
+        {"RecordOverLines", "\"x\ny\",b\n1,2", ",", {{"1", "2"}}, true, "b,\"x\ny\"\r\n2,1"},
+        {"DoubledQuotes", "\"a\"\",\"\"b\",c", ",", {{"1", "2"}}, true, "c,\"a\"\",\"\"b\""},
+        {"QuoteInPlainField", "a\"b,c\"d,e", ",", {{"1", "3"}}, true, "e,c\"d,a\"b"},
+        {"TextAfterClosingQuote", "\"a,\"b,c", ",", {{"1", "2"}}, true, "c,\"a,\"b"},
+        {"CrLfInsideKept", "\"a\r\nb\",c\r\n", ",", {{"1", "2"}}, true, "c,\"a\r\nb\"\r\n"},
+        {"LoneCrInsideKeptOutsideDropped", "\"a\rb\"\r,c", ",", {{"1", "2"}}, true, "c,\"a\rb\""},
+        {"ManyByteDelimiter", "\"a||b\"||c", "||", {{"1", "2"}}, true, "c||\"a||b\""},
+        {"QuoteOnlyOpensAtFieldStart", "x\"a,b\"", ",", {{"1", "2"}}, true, "b\",x\"a"},
+        {"EmptyQuotedField", "\"\",a\n\n", ",", {{"1", "2"}}, true, "a,\"\"\r\n\r\n"},
+        {"EmptyDelimiterKeepsRecords", "\"a\nb\"\rc\nd", "", {{"1", "2"}}, true, "\"a\nb\"c\r\nd"},
+    };
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(levelName(level) + ", " + c.name);
+            SwapOptions options = pairs(c.delimiter, c.pairs);
+            options.quotedFields = c.quotes;
+            for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(1), std::size_t(3)})
+                EXPECT_EQ(swapText(c.input, options, chunk), c.expected) << "read size " << chunk;
+        }
+    }
+}
+
+// Pair and random mode on quoted records against the plain reading of the rule, on every scan
+// level, fed in pieces of every size.
+TEST(ExchangeColumnsQuoted, AgreeWithPlainModelOnRandomRecords)
+{
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        std::mt19937 random(1414);
+        for (int round = 0; round < 3000; ++round) {
+            const std::vector<std::string> &delimiters = quotedDelimiters();
+            const std::string delimiter = delimiters[random() % delimiters.size()];
+            const std::string input = quotedInput(random, delimiter);
+            const std::size_t chunk = random() % 3 == 0 ? 1 << 20 : 1 + random() % 40;
+            SCOPED_TRACE("round " + std::to_string(round) + ", delimiter \"" + delimiter + "\"");
+            int openLine = 0;
+            int failedPair = 0;
+            std::string expected;
+            SwapOptions options(SwapMode::Random);
+            if (round % 3 == 0) {
+                options.delimiter = delimiter;
+                options.seed = random();
+                expected = model::shuffleQuoted(input, delimiter, *options.seed, openLine);
+            } else {
+                std::vector<std::pair<int, int>> pairNumbers;
+                std::vector<SwapPair> pairTexts;
+                for (int k = static_cast<int>(random() % 5); k > 0; --k) {
+                    const int x = int(random() % 8) + 1;
+                    const int y = int(random() % 8) + 1;
+                    pairNumbers.emplace_back(x, y);
+                    pairTexts.push_back({std::to_string(x), std::to_string(y)});
+                }
+                options = pairs(delimiter, pairTexts);
+                expected = model::swapQuoted(input, delimiter, pairNumbers, failedPair, openLine);
+            }
+            options.quotedFields = true;
+            ASSERT_EQ(failedPair, 0);
+            if (openLine) {
+                try {
+                    swapText(input, options, chunk);
+                    ADD_FAILURE() << "an open quote was not noticed; input: " << input;
+                } catch (const SwapError &error) {
+                    EXPECT_EQ(error.kind(), SwapError::Kind::Format);
+                    EXPECT_EQ(std::string(error.what()), "The quoted field that begins on line " +
+                                                             std::to_string(openLine) +
+                                                             " is never closed");
+                }
+            } else {
+                ASSERT_EQ(swapText(input, options, chunk), expected) << "input: " << input;
+            }
+        }
+    }
+}
+
+// A quoted field still open at the end fails the file, names the line where the field began and
+// writes nothing.
+TEST(ExchangeColumnsQuoted, OpenQuoteFailsTheFile)
+{
+    TempDir dir;
+    const fs::path input = dir.path() / "in.csv";
+    const fs::path output = dir.path() / "out.csv";
+    std::string text = "a,b\r\nc,\"d\nstill d\"\n";
+    for (int i = 0; i < 200000; ++i)
+        text += "e,f\n";
+    text += "g,\"never\nclosed,h\n";
+    writeFile(input, text);
+    try {
+        ExchangeColumns(input.string(), output.string(), quoted(pairs(",", {{"1", "2"}})));
+        ADD_FAILURE() << "no failure";
+    } catch (const SwapError &error) {
+        EXPECT_EQ(error.kind(), SwapError::Kind::Format);
+        EXPECT_EQ(std::string(error.what()),
+                  "The quoted field that begins on line 200004 is never closed");
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.csv"}));
 }
 
 TEST(ExchangeColumnsFile, WritesOutputAndLeavesInputAlone)
