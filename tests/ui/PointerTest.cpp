@@ -96,10 +96,28 @@ private Q_SLOTS:
     void movesInARow();
     void busyDuringARun();
     void busyDuringAFolderWalk();
+    void controlsWithTheirOwnPointerShowTheHourglassToo();
 
 private:
     QTemporaryDir m_noCursorFolder;
 };
+
+void PointerTest::controlsWithTheirOwnPointerShowTheHourglassToo()
+{
+    FileListWindow window;
+    QWidget &box = control(window.form, u"Text2"_s);
+    QWidget &other = control(window.form, u"Text1"_s);
+    QCOMPARE(box.cursor().shape(), Qt::IBeamCursor);
+    window.form.setMousePointer(WindowPointer::Hourglass);
+    QCOMPARE(box.cursor().shape(), Qt::WaitCursor);
+    QCOMPARE(other.cursor().shape(), Qt::WaitCursor);
+    // Moves keep it, and the boxes' own pointer returns with the arrow.
+    moveOnto(window.form, u"Frame2"_s);
+    QCOMPARE(box.cursor().shape(), Qt::WaitCursor);
+    window.form.setMousePointer(WindowPointer::Default);
+    QCOMPARE(box.cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(other.cursor().shape(), Qt::IBeamCursor);
+}
 
 void PointerTest::shapeAfterAMove_data()
 {
