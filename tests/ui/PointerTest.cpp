@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 #include "FolderFixture.h"
+#include "MouseEvents.h"
 
 #include "shell/WindowPointer.h"
 
@@ -51,9 +52,7 @@ void moveOnto(Form1 &form, const QString &name)
     for (int y = target->height() - 2; y > 0 && target->childAt(position); --y)
         position = QPoint(3, y);
     QVERIFY2(!target->childAt(position), qPrintable(name));
-    QMouseEvent move(QEvent::MouseMove, position, target->mapToGlobal(position), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
+    moveOver(*target, position);
 }
 
 // The window's shape and the pointer it shows, after each move.
