@@ -20,8 +20,12 @@ namespace quorvel {
 
 namespace {
 
-// Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
-constexpr std::size_t BlockSize = std::size_t(1) << 20;
+// Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache. The
+// sanitizer and fuzz builds choose small blocks: more block ends, and far less memory to track.
+#ifndef QUORVEL_STREAM_BLOCK_SIZE
+#define QUORVEL_STREAM_BLOCK_SIZE (std::size_t(1) << 20)
+#endif
+constexpr std::size_t BlockSize = QUORVEL_STREAM_BLOCK_SIZE;
 
 // Finds the delimiter left to right without overlap, as a split at every occurrence does.
 class DelimiterFinder final
