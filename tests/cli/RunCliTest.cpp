@@ -3,7 +3,10 @@
 #include "cli/CliOptions.h"
 #include "engine/ExchangeColumns.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -743,6 +746,43 @@ public:
 private:
     int m_saved;
 };
+
+TEST(RunCli, ReadFailingInTheMiddleOfStandardInput)
+{
+    // A loopback connection whose peer sends some lines and then resets it: the lines arrive,
+    // and the next read fails.
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int reader = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const int sender = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(sender, 0);
+    const std::string lines = "a b\nc d\n";
+    ASSERT_EQ(::write(sender, lines.data(), lines.size()), ssize_t(lines.size()));
+    const linger reset{1, 0};
+    ::setsockopt(sender, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(sender);
+    ::close(listening);
+
+    const int saved = ::dup(0);
+    ::dup2(reader, 0);
+    const CliResult result = runCliCaptured({"-p", "1:2", "-"});
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(reader);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quorvel-cli: standard input: Cannot read \"standard input\": "
+                          "Connection reset by peer\n");
+    // Nothing of a failed standard input reaches the output before the failure is known, as long
+    // as it fits in one block.
+    EXPECT_EQ(result.out, "");
+}
 
 TEST(RunCli, StandardInputGoesToTheOutStream)
 {
