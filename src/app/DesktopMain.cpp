@@ -1,6 +1,7 @@
 #include "app/DesktopMain.h"
 
 #include "app/ShutdownRequests.h"
+#include "engine/AtomicOutputFile.h"
 #include "shell/Dialogs.h"
 #include "shell/QtDialogs.h"
 #include "shell/SettingsStore.h"
@@ -114,6 +115,8 @@ int runDesktop(int &argc, char **argv)
     if (window.hasUnfinishedWork()) {
         std::fprintf(stderr, "quorvel: work held up in the file system did not stop; the program "
                              "ends without waiting for it\n");
+        // A named temporary output that the stuck file still holds would stay behind.
+        RemoveUnfinishedTemporaries();
         std::_Exit(endSignal != 0 ? 128 + endSignal : status);
     }
     if (endSignal != 0) {

@@ -18,6 +18,8 @@ enum class OptionId {
     Other,
     Quotes,
     OutDir,
+    Recurse,
+    Extension,
     Jobs,
     Quiet,
     Help,
@@ -42,6 +44,8 @@ constexpr OptionSpec Options[] = {
     {OptionId::Other,     0,   "other",      true},
     {OptionId::Quotes,    0,   "quotes",     false},
     {OptionId::OutDir,    'o', "out-dir",    true},
+    {OptionId::Recurse,   'R', "recurse",    true},
+    {OptionId::Extension, 0,   "ext",        true},
     {OptionId::Jobs,      'j', "jobs",       true},
     {OptionId::Quiet,     'q', "quiet",      false},
     {OptionId::Help,      0,   "help",       false},
@@ -134,6 +138,14 @@ std::string apply(const OptionSpec &spec, const std::string &value, CliOptions &
     case OptionId::OutDir:
         options.outDir = value;
         return {};
+    case OptionId::Recurse:
+        if (value.empty())
+            return "--recurse expects a folder";
+        options.folders.push_back({value, options.files.size()});
+        return {};
+    case OptionId::Extension:
+        options.extension = value;
+        return {};
     case OptionId::Jobs: {
         const auto jobs = parseWhole<unsigned>(value);
         if (!jobs || *jobs < 1 || *jobs > MaxJobs)
@@ -164,8 +176,10 @@ std::string checkConsistency(const CliOptions &options)
         return "nothing to swap: give --pair X:Y, --pairs-file FILE or --random";
     if (options.seed && !options.random)
         return "--seed only applies with --random";
-    if (options.files.empty())
-        return "no input files (give FILE..., or - for standard input)";
+    if (options.extension && options.folders.empty())
+        return "--ext only applies with --recurse";
+    if (options.files.empty() && options.folders.empty())
+        return "no input files (give FILE..., --recurse DIR, or - for standard input)";
     if (std::count(options.files.begin(), options.files.end(), "-") > 1)
         return "standard input (-) can be given only once";
     return {};
@@ -261,11 +275,24 @@ How columns are divided (the last of -d and --other given wins):
                            inside included; fields move with their quotes; a quote that never
                            closes fails the file
 
+Which files:
+  -R, --recurse DIR        add every file under DIR and all its subfolders, breadth first, in
+                           the window's folder order and with its filter (no names starting with
+                           "~", no hidden writable files); repeatable; the files found join the
+                           FILE arguments where the option stands
+      --ext EXT            with --recurse, only files whose names match "*.EXT" (default: *,
+                           every file; "txt" matches a.txt and B.TXT)
+  Only regular files are read: a FIFO, socket, device or folder given as FILE is refused.
+
 Where results go:
   -o, --out-dir DIR        write each output into DIR under its input's name (DIR must exist)
                            default: beside each input as NAME_Swap.EXT
-                           An output never replaces a listed input or pairs file: it gets _Swap
-                           added instead.
+                           An output never replaces a listed input or pairs file, nor does a
+                           name chosen instead meet another output of the run: it gets _Swap
+                           added until it is free, and a note says so. Inputs of one name sent
+                           to one folder share their output: the later replaces the earlier.
+  Standard output cannot be withdrawn once written: when - fails late, what was already written
+  to standard output stays there (every other output appears only when complete).
 
 Running:
   -j, --jobs N             files processed in parallel (default: the number of cores)
@@ -275,8 +302,9 @@ Running:
 
 Progress is shown on standard error when it is a terminal and the run lasts over a second.
 Exit status: 0 every file done; 1 some file failed (each named on standard error, the others are
-still processed, a failed file leaves no output); 2 bad usage, a missing output folder, or a pairs
-file that cannot be loaded (nothing is processed then).
+still processed, a failed file leaves no output), or --help or --version could not be written;
+2 bad usage, a missing output or --recurse folder, or pairs files that cannot be loaded or give
+no pair (nothing is processed then).
 )";
 }
 

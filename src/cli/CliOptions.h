@@ -19,6 +19,13 @@ struct PairSource
     std::string path; // when fromFile
 };
 
+// One --recurse: a folder whose files join the FILE arguments after the first position ones.
+struct FolderArgument
+{
+    std::string path;
+    std::size_t position = 0; // how many FILE arguments came before it
+};
+
 // What the command line asks for, before any file is touched.
 struct CliOptions
 {
@@ -33,6 +40,8 @@ struct CliOptions
     bool help = false;
     bool version = false;
     std::vector<std::string> files; // "-" is standard input to standard output
+    std::vector<FolderArgument> folders;
+    std::optional<std::string> extension; // --ext, for the folders; "*" when not given
 };
 
 // Either the options or a one-line description of the bad usage.

@@ -1,5 +1,7 @@
 #include "cli/ProgressLine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -9,8 +11,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short runs stay silent; long ones are redrawn a few times a second, not once per block.
-constexpr auto QuietStart = std::chrono::seconds(1);
+// Long runs are redrawn a few times a second, not once per block.
 constexpr auto RedrawEvery = std::chrono::milliseconds(200);
 
 // Back to the start of the line and erase it.
@@ -19,14 +20,14 @@ constexpr const char *ClearLine = "\r\033[K";
 } // namespace
 
 ProgressLine::ProgressLine(std::ostream &err, bool enabled, std::uint64_t totalBytes,
-                           std::size_t totalFiles)
+                           std::size_t totalFiles, std::chrono::milliseconds quietStart)
     : m_err(err), m_enabled(enabled), m_totalBytes(totalBytes), m_totalFiles(totalFiles),
-      m_start(Clock::now())
+      m_start(Clock::now()), m_quietStart(quietStart)
 {}
 
-void ProgressLine::addBytes(std::uint64_t bytes)
+void ProgressLine::addBytes(std::uint64_t bytes, bool sized)
 {
-    m_doneBytes.fetch_add(bytes, std::memory_order_relaxed);
+    (sized ? m_doneBytes : m_unsizedBytes).fetch_add(bytes, std::memory_order_relaxed);
     drawIfDue();
 }
 
@@ -41,7 +42,7 @@ void ProgressLine::drawIfDue()
     if (!m_enabled)
         return;
     const auto now = Clock::now();
-    if (now - m_start < QuietStart)
+    if (now - m_start < m_quietStart)
         return;
     // A worker that finds another one drawing skips its turn rather than wait.
     std::unique_lock lock(m_mutex, std::try_to_lock);
@@ -49,15 +50,19 @@ void ProgressLine::drawIfDue()
         return;
     m_lastDraw = now;
     const std::uint64_t done = m_doneBytes.load(std::memory_order_relaxed);
+    const std::size_t doneFiles = m_doneFiles.load();
     char text[160];
     if (m_totalBytes > 0) {
-        const double percent =
-            100.0 * static_cast<double>(done) / static_cast<double>(m_totalBytes);
-        std::snprintf(text, sizeof text, "quorvel-cli: %3.0f%%, %zu of %zu files done",
-                      percent > 100.0 ? 100.0 : percent, m_doneFiles.load(), m_totalFiles);
+        // 100% means finished: a pipe still being read, or a file that grew, holds it below.
+        const double most = doneFiles < m_totalFiles ? 99.0 : 100.0;
+        const double percent = std::min(most, std::floor(100.0 * static_cast<double>(done) /
+                                                         static_cast<double>(m_totalBytes)));
+        std::snprintf(text, sizeof text, "quorvel-cli: %3.0f%%, %zu of %zu files done", percent,
+                      doneFiles, m_totalFiles);
     } else {
         std::snprintf(text, sizeof text, "quorvel-cli: %.0f MB read, %zu of %zu files done",
-                      static_cast<double>(done) / 1e6, m_doneFiles.load(), m_totalFiles);
+                      static_cast<double>(done + m_unsizedBytes.load()) / 1e6, doneFiles,
+                      m_totalFiles);
     }
     m_err << ClearLine << text << std::flush;
     m_shown = true;

@@ -15,11 +15,14 @@ namespace quorvel {
 class ProgressLine
 {
 public:
-    // When not enabled, only message() writes anything.
-    ProgressLine(std::ostream &err, bool enabled, std::uint64_t totalBytes, std::size_t totalFiles);
+    // When not enabled, only message() writes anything. totalBytes is the size of the inputs
+    // whose size is known; nothing is drawn before quietStart has passed.
+    ProgressLine(std::ostream &err, bool enabled, std::uint64_t totalBytes, std::size_t totalFiles,
+                 std::chrono::milliseconds quietStart = std::chrono::seconds(1));
 
-    // Counts bytes of input consumed.
-    void addBytes(std::uint64_t bytes);
+    // Counts bytes of input consumed; sized is false for an input of unknown size (a pipe),
+    // whose bytes the percentage cannot include.
+    void addBytes(std::uint64_t bytes, bool sized = true);
     // Counts one file finished, done or failed.
     void fileFinished();
     // Writes one whole line (newline added), clearing the status line first.
@@ -35,8 +38,10 @@ private:
     const std::uint64_t m_totalBytes;
     const std::size_t m_totalFiles;
     std::atomic<std::uint64_t> m_doneBytes{0};
+    std::atomic<std::uint64_t> m_unsizedBytes{0};
     std::atomic<std::size_t> m_doneFiles{0};
     const std::chrono::steady_clock::time_point m_start;
+    const std::chrono::milliseconds m_quietStart;
     std::chrono::steady_clock::time_point m_lastDraw;
     std::mutex m_mutex;
     bool m_shown = false;

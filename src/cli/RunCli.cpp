@@ -5,17 +5,23 @@
 #include "cli/OstreamSink.h"
 #include "cli/ProgressLine.h"
 #include "engine/ExchangeColumns.h"
+#include "engine/FolderWalk.h"
 #include "engine/OutputNaming.h"
 #include "engine/PathHelpers.h"
 #include "engine/SwapLines.h"
+#include "engine/WildcardMatch.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,11 +67,25 @@ std::uint64_t inputSize(const std::string &input)
     return 0;
 }
 
+// True when standard input and standard output are one regular file: the swap would read back
+// what it writes, growing the file until the disk is full.
+bool standardStreamsAreOneFile()
+{
+    struct stat in;
+    struct stat out;
+    return ::fstat(0, &in) == 0 && ::fstat(1, &out) == 0 && S_ISREG(out.st_mode) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 void swapStandardStreams(std::ostream &out, const SwapOptions &options, const SwapHooks &hooks)
 {
     const std::uint64_t size = inputSize(StandardInput);
-    FdSource source(0, "standard input");
+    FdSource source(0, "standard input", hooks.cancel);
     if (&out == &std::cout) {
+        if (standardStreamsAreOneFile())
+            throw SwapError(SwapError::Kind::FileAccess,
+                            "standard input is the same file as standard output; it would read "
+                            "back what it writes");
         // Whatever was already put into the stream must come before the swapped bytes.
         out.flush();
         FdSink sink(1, "standard output");
@@ -81,6 +101,67 @@ int badUsage(std::ostream &err, const std::string &message)
 {
     err << Program << ": " << message << '\n' << "Try '" << Program << " --help'.\n";
     return 2;
+}
+
+// Writes text to out; 1 after reporting that it could not be written (a full disk, a closed
+// pipe), as a caller that checks the status must not take a missing text for the answer.
+int writeAnswer(std::ostream &out, std::ostream &err, const std::string &text)
+{
+    errno = 0;
+    out << text << std::flush;
+    if (out)
+        return 0;
+    const int error = errno;
+    err << Program << ": cannot write to standard output"
+        << (error != 0 ? ": " + SystemReason(error) : std::string()) << '\n';
+    return 1;
+}
+
+// The bad-usage description of a folder that must exist, empty when it does.
+std::string checkFolder(const std::string &what, const std::string &path)
+{
+    struct stat info;
+    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
+        return what + " '" + path + "' does not exist";
+    if (!S_ISDIR(info.st_mode))
+        return what + " '" + path + "' is not a folder";
+    return {};
+}
+
+// The FILE arguments with the files found under each --recurse folder put where the option
+// stood; false when a walk was stopped by a signal. Failures of the walk are reported and make
+// failed true; the files found are still processed.
+bool collectInputs(const CliOptions &cli, const std::atomic<bool> &cancel,
+                   std::vector<std::string> &inputs, std::atomic<bool> &failed,
+                   ProgressLine &progress)
+{
+    const std::string pattern = ExtensionPattern(cli.extension.value_or("*"));
+    const auto walk = [&](const FolderArgument &folder) {
+        FileBatches batches;
+        batches.deliver = [&](std::vector<std::string> &&paths) {
+            inputs.insert(inputs.end(), std::make_move_iterator(paths.begin()),
+                          std::make_move_iterator(paths.end()));
+        };
+        WalkHooks hooks;
+        hooks.cancel = &cancel;
+        hooks.failure = [&](const WalkFailure &failure) {
+            failed = true;
+            progress.message(std::string(Program) + ": " + folder.path + ": " +
+                             failure.description);
+        };
+        return CollectFolderFiles(folder.path, pattern, batches, hooks);
+    };
+    std::size_t nextFolder = 0;
+    for (std::size_t i = 0; i <= cli.files.size(); ++i) {
+        for (; nextFolder < cli.folders.size() && cli.folders[nextFolder].position <= i;
+             ++nextFolder) {
+            if (!walk(cli.folders[nextFolder]))
+                return false;
+        }
+        if (i < cli.files.size())
+            inputs.push_back(cli.files[i]);
+    }
+    return true;
 }
 
 // Builds the pair list from --pair and --pairs-file in command-line order; false after reporting
@@ -115,17 +196,23 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     if (!parsed.options)
         return badUsage(err, parsed.error);
     const CliOptions &cli = *parsed.options;
-    if (cli.help) {
-        out << cliHelpText() << std::flush;
-        return 0;
+    if (cli.help)
+        return writeAnswer(out, err, cliHelpText());
+    if (cli.version)
+        return writeAnswer(out, err, std::string(Program) + ' ' + QUORVEL_VERSION + '\n');
+    if (cli.outDir) {
+        if (const std::string problem = checkFolder("output folder", *cli.outDir);
+            !problem.empty()) {
+            err << Program << ": " << problem << '\n';
+            return 2;
+        }
     }
-    if (cli.version) {
-        out << Program << ' ' << QUORVEL_VERSION << '\n' << std::flush;
-        return 0;
-    }
-    if (cli.outDir && !DoesFolderExist(*cli.outDir)) {
-        err << Program << ": output folder '" << *cli.outDir << "' does not exist\n";
-        return 2;
+    for (const FolderArgument &folder : cli.folders) {
+        if (const std::string problem = checkFolder("--recurse folder", folder.path);
+            !problem.empty()) {
+            err << Program << ": " << problem << '\n';
+            return 2;
+        }
     }
 
     SwapOptions options(cli.random ? SwapMode::Random : SwapMode::Pairs);
@@ -133,37 +220,57 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     options.quotedFields = cli.quotes;
     if (!collectPairs(cli, options.pairs, err))
         return 2;
+    // Pairs files that gave nothing leave nothing to do, as no --pair at all does.
+    if (!cli.random && options.pairs.empty())
+        return badUsage(err, "nothing to swap: the pairs files gave no pair; give --pair X:Y, "
+                             "--pairs-file FILE or --random");
 
-    // Pairs files are guarded too: an output named like one would destroy a file the user keeps.
+    CancelOnSignal cancel;
+    std::atomic<bool> anyFailed{false};
+    // Notes of the walk come before any progress is shown.
+    ProgressLine walkNotes(err, false, 0, 0);
+    std::vector<std::string> inputs;
+    const bool walked = collectInputs(cli, cancel.flag(), inputs, anyFailed, walkNotes);
+    if (!walked || cancel.signalNumber() != 0) {
+        err << Program << ": interrupted; nothing was written\n";
+        cancel.restoreAndReraise();
+        return 128 + cancel.signalNumber();
+    }
     std::vector<std::string> guarded;
-    for (const std::string &file : cli.files) {
+    for (const std::string &file : inputs) {
         if (file != StandardInput)
             guarded.push_back(file);
     }
+    InputGuard guard(guarded);
+    // Pairs files are guarded too: an output named like one would destroy a file the user keeps.
     for (const PairSource &source : cli.pairSources) {
         if (source.fromFile)
-            guarded.push_back(source.path);
+            guard.keep(source.path);
     }
-    const InputGuard guard(guarded);
 
     std::vector<FileTask> tasks;
     std::vector<std::vector<std::size_t>> groups;
     std::map<std::string, std::size_t> groupOfOutput;
     std::uint64_t totalBytes = 0;
-    bool hasStdin = false;
-    for (std::size_t i = 0; i < cli.files.size(); ++i) {
+    std::optional<std::size_t> stdinTask;
+    const SaveOption save = cli.outDir ? SaveOption::ToFolder : SaveOption::BesideInput;
+    const std::string folderText = cli.outDir.value_or(std::string());
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
         FileTask task;
         task.index = i;
-        task.input = cli.files[i];
+        task.input = std::move(inputs[i]);
         totalBytes += inputSize(task.input);
         if (task.input == StandardInput) {
-            hasStdin = true;
-            groups.push_back({i});
+            stdinTask = i;
         } else {
-            task.output =
-                cli.outDir
-                    ? OutputPathFor(task.input, SaveOption::ToFolder, *cli.outDir, {}, &guard)
-                    : OutputPathFor(task.input, SaveOption::BesideInput, {}, {}, &guard);
+            task.output = OutputPathFor(task.input, save, folderText, {}, &guard);
+            const std::string rule = OutputPathFor(task.input, save, folderText, {});
+            if (task.output != rule)
+                notes.push_back(
+                    std::string(Program) + ": " + task.input + ": writing " + task.output +
+                    " instead of " + rule + ", which is " +
+                    (guard.namesInput(rule) ? "a listed input" : "the output of another input"));
             const auto [it, added] = groupOfOutput.emplace(sameFileKey(task.output), groups.size());
             if (added)
                 groups.emplace_back();
@@ -171,12 +278,16 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         }
         tasks.push_back(std::move(task));
     }
+    if (!cli.quiet) {
+        for (const std::string &note : notes)
+            err << note << '\n';
+    }
+    if (tasks.empty() && !cli.quiet)
+        err << Program << ": no files found; nothing to do\n";
 
     const bool showProgress =
-        !cli.quiet && &err == &std::cerr && isTerminal(2) && !(hasStdin && isTerminal(1));
+        !cli.quiet && &err == &std::cerr && isTerminal(2) && !(stdinTask && isTerminal(1));
     ProgressLine progress(err, showProgress, totalBytes, tasks.size());
-    CancelOnSignal cancel;
-    std::atomic<bool> anyFailed{false};
 
     const auto processOne = [&](const FileTask &task) {
         SwapOptions fileOptions = options;
@@ -185,9 +296,9 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
         std::uint64_t reported = 0;
         SwapHooks hooks;
         hooks.cancel = &cancel.flag();
-        hooks.progress = [&](std::uint64_t done, std::uint64_t) {
+        hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
             if (done > reported) {
-                progress.addBytes(done - reported);
+                progress.addBytes(done - reported, total != 0);
                 reported = done;
             }
         };
@@ -222,13 +333,23 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
     };
 
     unsigned jobs = cli.jobs != 0 ? cli.jobs : std::max(1u, std::thread::hardware_concurrency());
-    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
-    if (jobs <= 1) {
-        work();
-    } else {
+    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size() + (stdinTask ? 1 : 0)));
+    {
+        // The signals that end a run reach this thread only, and it is the one that reads
+        // standard input, where a pipe may keep it waiting: the signal interrupts that read.
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&ending, signal);
+        sigset_t previous;
+        ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
         std::vector<std::jthread> workers;
-        for (unsigned i = 0; i < jobs; ++i)
+        for (unsigned i = 1; i < jobs; ++i)
             workers.emplace_back(work);
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (stdinTask && !cancel.flag().load())
+            processOne(tasks[*stdinTask]);
+        work();
     }
     progress.finish();
 

@@ -1,19 +1,42 @@
 #include "engine/AtomicOutputFile.h"
 
+#include "engine/FileDescriptor.h"
 #include "engine/SwapError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <random>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
+// One output being written, as the process-wide list of unfinished outputs sees it.
+struct UnfinishedOutput
+{
+    explicit UnfinishedOutput(int descriptor) : fd(descriptor) {}
+
+    std::mutex writing; // held by the owner while it writes, and by whoever gives room back
+    FileDescriptor fd;
+    std::string temporary;     // the named temporary file, empty when none; under g_listMutex
+    std::uint64_t written = 0; // the file's size: it is written from the start, in order
+    std::uint64_t reserved = 0;
+};
+
 namespace {
+
+std::mutex g_listMutex;
+std::vector<UnfinishedOutput *> g_unfinished;
+// Set once a disk was found full: reservations then only stand in the way.
+std::atomic<bool> g_reservationsWithdrawn{false};
 
 // The folder part of path, with its separator; "." when it has none.
 std::string folderOf(const std::string &path)
@@ -22,7 +45,7 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// A hidden name beside path for mkstemp to fill in.
+// A hidden name beside path; mkstemp fills in the Xs, or randomName() does.
 std::string temporaryPattern(const std::string &path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -31,6 +54,16 @@ std::string temporaryPattern(const std::string &path)
     // Keep the temporary name within the file-name length limit.
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, 200);
     return folder + "." + name + ".quorvel-XXXXXX";
+}
+
+std::string randomName(const std::string &path)
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string name = temporaryPattern(path);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = Letters[generator() % (sizeof Letters - 1)];
+    return name;
 }
 
 mode_t plainFileMode()
@@ -61,29 +94,96 @@ mode_t plainFileMode()
     return mode;
 }
 
-// Gives back the reserved room past the end of what was written.
-bool releaseUnusedRoom(int fd)
+// The path through which an unnamed file can be linked without special privileges.
+std::string descriptorPath(int fd)
 {
-    struct stat info
-    {
-    };
-    return ::fstat(fd, &info) == 0 && ::ftruncate(fd, info.st_size) == 0;
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An unnamed file in folder, or -1 where the file system or the system has none (or where it
+// could not be linked into place later).
+int openUnnamed(const std::string &path)
+{
+#ifdef O_TMPFILE
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
+    return ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+    (void)path;
+    return -1;
+#endif
+}
+
+// Gives back the room reserved past what was written. Call with output.writing held.
+void releaseReservation(UnfinishedOutput &output)
+{
+    // The file is exactly what was written, so this cuts nothing but the reservation (a hole
+    // punched past the end is ignored by some file systems).
+    if (output.reserved > output.written) [[maybe_unused]]
+        const int ignored = ::ftruncate(output.fd.get(), static_cast<off_t>(output.written));
+    output.reserved = 0;
+}
+
+// Makes every unfinished output give back its unused reservation, and no more be made; true
+// when any room was given back. An output whose owner is busy writing is passed over.
+bool withdrawReservations()
+{
+    g_reservationsWithdrawn = true;
+    bool released = false;
+    const std::lock_guard list(g_listMutex);
+    for (UnfinishedOutput *output : g_unfinished) {
+        const std::unique_lock lock(output->writing, std::try_to_lock);
+        if (!lock.owns_lock() || output->reserved <= output->written)
+            continue;
+        releaseReservation(*output);
+        released = true;
+    }
+    return released;
+}
+
+std::string temporaryOf(const UnfinishedOutput &output)
+{
+    const std::lock_guard list(g_listMutex);
+    return output.temporary;
 }
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile(std::string path)
-    : m_path(std::move(path)), m_temporary(temporaryPattern(m_path)),
-      m_fd(::mkstemp(m_temporary.data()))
+AtomicOutputFile::AtomicOutputFile(std::string path, Temporary temporary) : m_path(std::move(path))
 {
-    if (!m_fd.isOpen())
-        throw FileAccessError("Cannot create the output file in", folderOf(m_path), errno);
+    if (m_path.empty())
+        throw SwapError(SwapError::Kind::FileAccess, "No output file was given");
+    const int unnamed = temporary == Temporary::Named ? -1 : openUnnamed(m_path);
+    if (unnamed >= 0) {
+        m_state = std::make_unique<UnfinishedOutput>(unnamed);
+    } else {
+        std::string name = temporaryPattern(m_path);
+        m_state = std::make_unique<UnfinishedOutput>(::mkostemp(name.data(), O_CLOEXEC));
+        if (!m_state->fd.isOpen())
+            throw FileAccessError("Cannot create the output file in", folderOf(m_path), errno);
+        m_state->temporary = std::move(name);
+    }
+    const std::lock_guard list(g_listMutex);
+    g_unfinished.push_back(m_state.get());
 }
 
 AtomicOutputFile::~AtomicOutputFile()
 {
-    if (!m_committed)
-        ::unlink(m_temporary.c_str());
+    std::string temporary;
+    {
+        const std::lock_guard list(g_listMutex);
+        g_unfinished.erase(std::remove(g_unfinished.begin(), g_unfinished.end(), m_state.get()),
+                           g_unfinished.end());
+        temporary = std::move(m_state->temporary);
+    }
+    if (!m_committed && !temporary.empty())
+        ::unlink(temporary.c_str());
+}
+
+bool AtomicOutputFile::isNamed() const
+{
+    return !temporaryOf(*m_state).empty();
 }
 
 void AtomicOutputFile::reserve(std::uint64_t size)
@@ -91,24 +191,118 @@ void AtomicOutputFile::reserve(std::uint64_t size)
     // The writes then skip the page-by-page bookkeeping of delayed allocation, a good part of
     // their cost. Where the system or file system cannot, the writes reserve as they go.
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (size > 0 &&
-        ::fallocate(m_fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+    if (size == 0 || g_reservationsWithdrawn)
+        return;
+    const std::lock_guard lock(m_state->writing);
+    if (::fallocate(m_state->fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+        m_state->reserved = size;
+    } else {
         // A refusal may still have reserved a part; the writes need that room themselves.
-        [[maybe_unused]] const int ignored = ::ftruncate(m_fd.get(), 0);
+        m_state->reserved = size;
+        releaseReservation(*m_state);
     }
 #else
     (void)size;
 #endif
 }
 
+void AtomicOutputFile::write(const char *data, std::size_t size)
+{
+    std::unique_lock lock(m_state->writing);
+    while (size > 0) {
+        const ssize_t done = ::write(m_state->fd.get(), data, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            if (error == ENOSPC || error == EDQUOT) {
+                // Room that this or another output reserved but will not use may be what is
+                // missing; without any reservation left the write fails as it would anyway.
+                lock.unlock();
+                const bool released = withdrawReservations();
+                lock.lock();
+                if (released)
+                    continue;
+            }
+            throw FileAccessError("Cannot write", m_path, error);
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        m_state->written += static_cast<std::uint64_t>(done);
+    }
+}
+
 void AtomicOutputFile::commit()
 {
-    if (!releaseUnusedRoom(m_fd.get()) || ::fchmod(m_fd.get(), plainFileMode()) != 0 ||
-        !m_fd.close())
+    UnfinishedOutput &state = *m_state;
+    const int fd = state.fd.get();
+    {
+        const std::lock_guard lock(state.writing);
+        releaseReservation(state);
+    }
+    // A replaced file keeps its permission bits, and its owner and group where allowed, as
+    // careful editors do; a new one is made as a plain create would.
+    mode_t mode = plainFileMode();
+    struct stat target
+    {
+    };
+    if (::stat(m_path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+        [[maybe_unused]] const int ignored =
+            ::fchown(fd, ::geteuid() == 0 ? target.st_uid : uid_t(-1), target.st_gid);
+        mode = target.st_mode & 0777;
+    }
+    if (::fchmod(fd, mode) != 0)
         throw FileAccessError("Cannot write", m_path, errno);
-    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+
+    std::string temporary = temporaryOf(state);
+    if (temporary.empty()) {
+        // An unnamed file can only be linked to a name that is free: straight to the target
+        // when there is none, else to a fresh hidden name that then replaces the target in one
+        // rename, so the old file never goes missing.
+        const std::string source = descriptorPath(fd);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (!state.fd.close()) {
+                const int error = errno;
+                ::unlink(m_path.c_str());
+                throw FileAccessError("Cannot write", m_path, error);
+            }
+            m_committed = true;
+            return;
+        }
+        if (errno != EEXIST)
+            throw FileAccessError("Cannot write", m_path, errno);
+        for (int attempt = 0;; ++attempt) {
+            temporary = randomName(m_path);
+            {
+                const std::lock_guard list(g_listMutex);
+                state.temporary = temporary;
+            }
+            if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                break;
+            const int error = errno;
+            {
+                const std::lock_guard list(g_listMutex);
+                state.temporary.clear();
+            }
+            if (error != EEXIST || attempt == 100)
+                throw FileAccessError("Cannot write", m_path, error);
+        }
+    }
+    // The destructor removes the temporary file when this fails.
+    if (!state.fd.close() || ::rename(temporary.c_str(), m_path.c_str()) != 0)
         throw FileAccessError("Cannot write", m_path, errno);
     m_committed = true;
+}
+
+void RemoveUnfinishedTemporaries() noexcept
+{
+    const std::lock_guard list(g_listMutex);
+    for (UnfinishedOutput *output : g_unfinished) {
+        if (!output->temporary.empty())
+            ::unlink(output->temporary.c_str());
+        output->temporary.clear();
+    }
 }
 
 } // namespace quorvel

@@ -16,6 +16,8 @@ std::size_t FdSource::read(char *data, std::size_t size)
             return static_cast<std::size_t>(got);
         if (errno != EINTR)
             throw FileAccessError("Cannot read", m_name, errno);
+        if (m_cancel && m_cancel->load())
+            throw SwapError(SwapError::Kind::Cancelled, "The run was stopped");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -24,16 +25,20 @@ public:
     virtual void write(const char *data, std::size_t size) = 0;
 };
 
-// Reads from an open descriptor (not closed here).
+// Reads from an open descriptor (not closed here). A read that a signal interrupts while cancel
+// reads true ends with SwapError(Cancelled) instead of waiting on: a pipe may never send more.
 class FdSource final : public ByteSource
 {
 public:
-    explicit FdSource(int fd, std::string name = {}) : m_fd(fd), m_name(std::move(name)) {}
+    explicit FdSource(int fd, std::string name = {}, const std::atomic<bool> *cancel = nullptr)
+        : m_fd(fd), m_name(std::move(name)), m_cancel(cancel)
+    {}
     std::size_t read(char *data, std::size_t size) override;
 
 private:
     int m_fd;
     std::string m_name;
+    const std::atomic<bool> *m_cancel;
 };
 
 // Writes to an open descriptor (not closed here).

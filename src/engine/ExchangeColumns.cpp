@@ -2,6 +2,7 @@
 
 #include "engine/AtomicOutputFile.h"
 #include "engine/FileDescriptor.h"
+#include "engine/InputFile.h"
 #include "engine/LargeBuffer.h"
 #include "engine/OutputBuffer.h"
 #include "engine/PairLineScan.h"
@@ -26,8 +27,12 @@ namespace quorvel {
 
 namespace {
 
-// Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache.
-constexpr std::size_t BlockSize = std::size_t(1) << 20;
+// Reads and writes of 1 MiB keep the system calls rare while the blocks still sit in cache. The
+// sanitizer and fuzz builds choose small blocks: more block ends, and far less memory to track.
+#ifndef QUORVEL_STREAM_BLOCK_SIZE
+#define QUORVEL_STREAM_BLOCK_SIZE (std::size_t(1) << 20)
+#endif
+constexpr std::size_t BlockSize = QUORVEL_STREAM_BLOCK_SIZE;
 
 // Finds the delimiter left to right without overlap, as a split at every occurrence does; with
 // quoted fields, not inside the quoted part of a field.
@@ -842,29 +847,21 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
 void ExchangeColumns(const std::string &inputPath, const std::string &outputPath,
                      const SwapOptions &options, const SwapHooks &hooks)
 {
-    const FileDescriptor input(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!input.isOpen())
-        throw FileAccessError("Cannot open", inputPath, errno);
-    struct stat inInfo
-    {
-    };
-    if (::fstat(input.get(), &inInfo) != 0)
-        throw FileAccessError("Cannot read", inputPath, errno);
-    if (S_ISDIR(inInfo.st_mode))
+    // An empty path would put a hidden temporary file into the working folder and then fail.
+    if (outputPath.empty())
         throw SwapError(SwapError::Kind::FileAccess,
-                        "Cannot read \"" + inputPath + "\": it is a folder");
+                        "No output file was given for \"" + inputPath + "\"");
+    const OpenedInput input = OpenInputFile(inputPath);
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(input.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
     AtomicOutputFile output(outputPath);
-    FdSource source(input.get(), inputPath);
-    FdSink sink(output.fd(), outputPath);
-    const std::uint64_t inputSize = S_ISREG(inInfo.st_mode) ? std::uint64_t(inInfo.st_size) : 0;
+    FdSource source(input.fd.get(), inputPath, hooks.cancel);
     // The output is as long as the input but for one more byte a line (CR LF for LF).
-    output.reserve(inputSize + inputSize / 8);
+    output.reserve(input.size + input.size / 8);
     try {
-        ExchangeColumnsStream(source, sink, options, hooks, inputSize);
+        ExchangeColumnsStream(source, output, options, hooks, input.size);
     } catch (const SwapError &error) {
         if (error.kind() != SwapError::Kind::Memory)
             throw;

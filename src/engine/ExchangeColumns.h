@@ -25,9 +25,10 @@ struct SwapHooks
 void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions &options,
                            const SwapHooks &hooks = {}, std::uint64_t totalBytes = 0);
 
-// Swaps the columns of the file at inputPath into outputPath. The output is written to a
-// temporary file beside it and renamed into place only when complete; the input is never
-// changed. Throws SwapError.
+// Swaps the columns of the file at inputPath into outputPath. Only a regular file is read (a
+// FIFO, socket, device or folder is refused before it is read, and opening never waits). The
+// output appears only when complete (AtomicOutputFile); the input is never changed. Throws
+// SwapError.
 void ExchangeColumns(const std::string &inputPath, const std::string &outputPath,
                      const SwapOptions &options, const SwapHooks &hooks = {});
 

@@ -19,39 +19,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity(const std::s
                           static_cast<std::uint64_t>(info.st_ino));
 }
 
-} // namespace
-
-std::string AddSwapSuffix(const std::string &out, PathStyle style)
-{
-    const std::size_t nameStart = GetFolderPath(out, style).size();
-    const std::size_t dot = out.rfind('.');
-    // Only a dot inside the file name, after its first character, starts an extension: a dot in
-    // a folder name would move the output into another folder, and ".bashrc" is a name.
-    if (dot == std::string::npos || dot <= nameStart)
-        return out + "_Swap";
-    return RemoveExtension(out) + "_Swap." + GetExtension(out);
-}
-
-InputGuard::InputGuard(const std::vector<std::string> &inputs, PathStyle style) : m_style(style)
-{
-    for (const std::string &input : inputs) {
-        if (const auto identity = fileIdentity(input))
-            m_identities.insert(*identity);
-        m_texts.insert(CollapseBackslashes(input, style));
-    }
-}
-
-bool InputGuard::namesInput(const std::string &path) const
-{
-    if (m_texts.count(CollapseBackslashes(path, m_style)) != 0)
-        return true;
-    const auto identity = fileIdentity(path);
-    return identity && m_identities.count(*identity) != 0;
-}
-
-std::string OutputPathFor(const std::string &input, SaveOption option,
-                          const std::string &folderText, const std::string &previousOutput,
-                          const InputGuard *guard, PathStyle style)
+// The cleaned output path that the save option gives input, before any _Swap is added.
+std::string basePath(const std::string &input, SaveOption option, const std::string &folderText,
+                     const std::string &previousOutput, PathStyle style)
 {
     const char sep = PathSeparator(style);
     std::string out;
@@ -71,15 +41,103 @@ std::string OutputPathFor(const std::string &input, SaveOption option,
         out = previousOutput;
         break;
     }
-    if (CollapseBackslashes(out, style) == CollapseBackslashes(input, style))
-        out = AddSwapSuffix(out, style);
-    out = CollapseBackslashes(out, style);
-    if (guard) {
-        // Each round makes the name longer, so this ends once no listed input is met.
-        while (guard->namesInput(out))
-            out = AddSwapSuffix(out, style);
+    return CollapseBackslashes(out, style);
+}
+
+} // namespace
+
+std::string AddSwapSuffix(const std::string &out, PathStyle style)
+{
+    const std::size_t nameStart = GetFolderPath(out, style).size();
+    const std::size_t dot = out.rfind('.');
+    // Only a dot inside the file name, after its first character, starts an extension: a dot in
+    // a folder name would move the output into another folder, and ".bashrc" is a name.
+    if (dot == std::string::npos || dot <= nameStart)
+        return out + "_Swap";
+    return RemoveExtension(out) + "_Swap." + GetExtension(out);
+}
+
+InputGuard::InputGuard(const std::vector<std::string> &inputs, PathStyle style) : m_style(style)
+{
+    std::set<std::string> seen;
+    for (const std::string &input : inputs) {
+        if (const auto identity = fileIdentity(input))
+            m_identities.insert(*identity);
+        m_texts.insert(CollapseBackslashes(input, style));
+        if (seen.insert(input).second)
+            m_inputs.push_back(input);
     }
-    return out;
+}
+
+void InputGuard::keep(const std::string &path)
+{
+    if (const auto identity = fileIdentity(path))
+        m_identities.insert(*identity);
+    m_texts.insert(CollapseBackslashes(path, m_style));
+}
+
+bool InputGuard::namesInput(const std::string &path) const
+{
+    if (m_texts.count(CollapseBackslashes(path, m_style)) != 0)
+        return true;
+    const auto identity = fileIdentity(path);
+    return identity && m_identities.count(*identity) != 0;
+}
+
+const InputGuard::BasesByOutput &InputGuard::ruleOutputs(SaveOption option,
+                                                         const std::string &folderText) const
+{
+    // Made once per option and folder, and only when a name has to be chosen at all.
+    const auto key = std::make_pair(option, option == SaveOption::ToFolder ? folderText : "");
+    const auto found = m_ruleOutputs.find(key);
+    if (found != m_ruleOutputs.end())
+        return found->second;
+    BasesByOutput &outputs = m_ruleOutputs[key];
+    // Without a save option the previous output is used again: there is no rule to foresee.
+    if (option != SaveOption::None) {
+        for (const std::string &input : m_inputs) {
+            const std::string base = basePath(input, option, folderText, {}, m_style);
+            outputs[OutputPathFor(input, option, folderText, {}, nullptr, m_style)].insert(base);
+        }
+    }
+    return outputs;
+}
+
+std::string InputGuard::chooseFor(const std::string &base, SaveOption option,
+                                  const std::string &folderText) const
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto earlier = m_chosen.find(base); earlier != m_chosen.end())
+        return earlier->second;
+    const BasesByOutput &outputs = ruleOutputs(option, folderText);
+    const auto takenByAnother = [&](const std::string &name) {
+        if (const auto rule = outputs.find(name); rule != outputs.end()) {
+            if (rule->second.size() > 1 || rule->second.count(base) == 0)
+                return true;
+        }
+        const auto chosen = m_chosenNames.find(name);
+        return chosen != m_chosenNames.end() && chosen->second != base;
+    };
+    std::string name = base;
+    // Each round makes the name longer, so this ends once the name is free.
+    do
+        name = AddSwapSuffix(name, m_style);
+    while (namesInput(name) || takenByAnother(name));
+    m_chosen.emplace(base, name);
+    m_chosenNames.emplace(name, base);
+    return name;
+}
+
+std::string OutputPathFor(const std::string &input, SaveOption option,
+                          const std::string &folderText, const std::string &previousOutput,
+                          const InputGuard *guard, PathStyle style)
+{
+    const std::string base = basePath(input, option, folderText, previousOutput, style);
+    if (guard && guard->namesInput(base))
+        return guard->chooseFor(base, option, folderText);
+    if (base == CollapseBackslashes(input, style))
+        return CollapseBackslashes(AddSwapSuffix(base, style), style);
+    return base;
 }
 
 } // namespace quorvel

@@ -1,9 +1,9 @@
 #include "engine/SwapLines.h"
 
 #include "engine/FileDescriptor.h"
+#include "engine/InputFile.h"
 #include "engine/SwapError.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,12 +91,15 @@ void SwapPairReader::endLine()
 
 bool ReadSwapPairFile(const std::string &path, const SwapPairBlockHandler &onBlock)
 {
-    // An embedded NUL would make open read a shorter, different path.
-    if (path.empty() || path.find('\0') != std::string::npos)
-        throwFileAccess("Cannot open", path, ENOENT);
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen())
-        throwFileAccess("Cannot open", path, errno);
+    // A pipe is fine (a shell hands over generated pairs that way); a folder, device or socket
+    // is refused before it is read, and opening never waits for a FIFO's writer.
+    const FileDescriptor file = [&] {
+        try {
+            return OpenInputFile(path, InputKinds::RegularOrPipe, "Cannot open the pair file").fd;
+        } catch (const SwapError &error) {
+            throw SwapError(error.kind(), std::string(error.what()) + ".");
+        }
+    }();
 
     SwapPairReader reader;
     const auto block = std::make_unique<char[]>(SwapPairFileBlockSize);

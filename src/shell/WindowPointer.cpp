@@ -39,9 +39,25 @@ WindowPointer::Busy::~Busy()
 
 void WindowPointer::apply()
 {
-    if (m_shape == Hourglass)
+    if (m_shape == Hourglass) {
         m_window.setCursor(Qt::WaitCursor);
-    else if (m_shape == Custom && m_customImage)
+        // Controls with a pointer of their own (the text boxes' I-beam, a list's drag image)
+        // would show it over the hourglass: they show the hourglass too while it lasts.
+        for (QWidget *child : m_window.findChildren<QWidget *>()) {
+            if (!child->testAttribute(Qt::WA_SetCursor) ||
+                child->cursor().shape() == Qt::WaitCursor)
+                continue;
+            m_ownCursors.push_back({child, child->cursor()});
+            child->setCursor(Qt::WaitCursor);
+        }
+        return;
+    }
+    for (const auto &[child, cursor] : m_ownCursors) {
+        if (child)
+            child->setCursor(cursor);
+    }
+    m_ownCursors.clear();
+    if (m_shape == Custom && m_customImage)
         m_window.setCursor(*m_customImage);
     else
         m_window.unsetCursor();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 
 #include <optional>
-
-class QWidget;
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -50,6 +52,8 @@ private:
     QWidget &m_window;
     int m_shape = Default;
     int m_busyCommands = 0;
+    // The controls' own pointers, put back when the hourglass ends.
+    std::vector<std::pair<QPointer<QWidget>, QCursor>> m_ownCursors;
     std::optional<QCursor> m_customImage;
 };
 

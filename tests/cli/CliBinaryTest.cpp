@@ -2,7 +2,11 @@
 
 #include "engine/ExchangeColumns.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::testing;
@@ -96,6 +100,141 @@ TEST(CliBinary, ExitStatusAndMessages)
 
     EXPECT_EQ(readFile(present), "x y");
     EXPECT_EQ(readFile(dir / "present_Swap.txt"), "y x");
+}
+
+} // namespace
+
+namespace {
+
+// Runs a shell command line with the built quorvel-cli as "$Q".
+CliResult runShell(const TempDir &dir, const std::string &line)
+{
+    const std::string command = "Q=" + shellQuote(QUORVEL_CLI_PATH) + "; cd " +
+                                shellQuote(dir.path().string()) + " && { " + line + " ; } 2> " +
+                                shellQuote(dir / ".stderr");
+    const int raw = std::system(command.c_str());
+    CliResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = readFile(dir / ".stderr");
+    fs::remove(dir / ".stderr");
+    return result;
+}
+
+TEST(CliBinary, StandardInputThatIsStandardOutputIsRefused)
+{
+    TempDir dir;
+    dir.file("f.txt", "a b\n");
+    for (const char *line : {"\"$Q\" -p 1:2 - < f.txt >> f.txt", "\"$Q\" -p 1:2 - <> f.txt >&0"}) {
+        SCOPED_TRACE(line);
+        const CliResult result = runShell(dir, line);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quorvel-cli: standard input: standard input is the same file as "
+                              "standard output; it would read back what it writes\n");
+        EXPECT_EQ(readFile(dir / "f.txt"), "a b\n");
+    }
+}
+
+TEST(CliBinary, HelpAndVersionThatCannotBeWrittenFail)
+{
+    TempDir dir;
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const CliResult result = runShell(dir, std::string("\"$Q\" ") + option + " > /dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "quorvel-cli: cannot write to standard output: No space left on device\n");
+    }
+}
+
+TEST(CliBinary, WriteRefusedInTheMiddleOfAFile)
+{
+    // A file-size limit of 1024 blocks (of 512 bytes or 1 KiB, as the shell counts them) makes
+    // the write fail part way.
+    TempDir dir;
+    std::string big;
+    while (big.size() < (std::size_t(3) << 20))
+        big += "left right\n";
+    dir.file("big.txt", big);
+    dir.file("small.txt", "1 2");
+    const std::string limit = "trap '' XFSZ; ulimit -f 1024; ";
+    const CliResult files = runShell(dir, limit + "\"$Q\" -j 1 -p 1:2 big.txt small.txt");
+    EXPECT_EQ(files.status, 1);
+    EXPECT_EQ(files.err, "quorvel-cli: big.txt: Cannot write \"big_Swap.txt\": File too large\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"big.txt", "small.txt", "small_Swap.txt"}));
+
+    // Standard output cannot be withdrawn: what was written before the failure stays.
+    const CliResult streams = runShell(dir, limit + "\"$Q\" -p 1:2 - < big.txt > out.txt");
+    EXPECT_EQ(streams.status, 1);
+    EXPECT_EQ(streams.err, "quorvel-cli: standard input: Cannot write \"standard output\": File "
+                           "too large\n");
+    const std::string written = readFile(dir / "out.txt");
+    std::string whole;
+    while (whole.size() < big.size() * 12 / 11)
+        whole += "right left\r\n";
+    EXPECT_GE(written.size(), std::size_t(512) << 10);
+    EXPECT_LT(written.size(), whole.size());
+    EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
+}
+
+// The system call that process pid is in, as /proc shows it ("0 0x0 ..." is a read of
+// descriptor 0); empty when it cannot be read.
+std::string systemCallOf(pid_t pid)
+{
+    return readFile("/proc/" + std::to_string(pid) + "/syscall");
+}
+
+TEST(CliBinary, EndSignalStopsAWaitOnStandardInput)
+{
+    // Standard input is a FIFO whose writer stays open and silent: only the signal can end the
+    // read. The process must end of that signal, leaving no output and no temporary file.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const std::string fifo = dir / "input.fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        dir.file("other.txt", "1 2");
+        const int writer = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int input = ::open(fifo.c_str(), O_RDONLY);
+            const int errors = ::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+            ::dup2(input, 0);
+            ::dup2(errors, 1);
+            ::dup2(errors, 2);
+            ::execl(QUORVEL_CLI_PATH, "quorvel-cli", "-j", "2", "-p", "1:2", "-",
+                    (dir / "other.txt").c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        bool reading = false;
+        for (int i = 0; i < 1000 && !reading; ++i) {
+            reading = systemCallOf(child).rfind("0 0x0 ", 0) == 0;
+            if (!reading)
+                ::usleep(10000);
+        }
+        ASSERT_TRUE(reading) << systemCallOf(child);
+        ::kill(child, signal);
+        int raw = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && ended == 0; ++i) {
+            ended = ::waitpid(child, &raw, WNOHANG);
+            if (ended == 0)
+                ::usleep(10000);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &raw, 0);
+            ADD_FAILURE() << "still waiting 10 s after the signal";
+        }
+        ::close(writer);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << raw;
+        EXPECT_NE(readFile(dir / "err.txt").find("interrupted"), std::string::npos)
+            << readFile(dir / "err.txt");
+        fs::remove(dir / "err.txt");
+        std::set<std::string> names = dir.names();
+        names.erase("other_Swap.txt"); // done or not, depending on when the signal came
+        EXPECT_EQ(names, (std::set<std::string>{"input.fifo", "other.txt"}));
+    }
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "cli/CliOptions.h"
 #include "engine/ExchangeColumns.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,20 +233,24 @@ TEST(RunCli, OutDirThatIsNoFolderIsRefused)
     TempDir dir;
     const std::string input = dir.file("in.txt", "a b");
     const std::string plainFile = dir.file("plain", "");
-    for (const std::string &outDir : {dir / "missing", plainFile, std::string()}) {
+    const std::pair<std::string, const char *> cases[] = {
+        {dir / "missing", "does not exist"},
+        {plainFile, "is not a folder"},
+        {std::string(), "does not exist"},
+    };
+    for (const auto &[outDir, reason] : cases) {
         SCOPED_TRACE(outDir);
         const CliResult result = runCliCaptured({"-p", "1:2", "-o", outDir, input});
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(lineCount(result.err), 1u) << result.err;
-        EXPECT_NE(result.err.find("output folder '" + outDir + "'"), std::string::npos);
+        EXPECT_EQ(result.err, "quorvel-cli: output folder '" + outDir + "' " + reason + "\n");
         EXPECT_EQ(dir.names(), (std::set<std::string>{"in.txt", "plain"}));
     }
 }
 
-TEST(RunCli, NoOutputReplacesAListedInput)
+TEST(RunCli, NoOutputReplacesAListedInputNorMeetsAnotherOutput)
 {
-    // a.txt would go to a_Swap.txt, which is listed; both then share a_Swap_Swap.txt, and the
-    // later file wins as in a run one file after the other, whatever --jobs says. The first file
+    // a.txt would go to a_Swap.txt, which is listed; a_Swap_Swap.txt is where a_Swap.txt goes,
+    // so a.txt gets one further name, and a note says so, whatever --jobs says. The first file
     // is the larger, so that in parallel it would finish last.
     std::string large;
     while (large.size() < (std::size_t(8) << 20))
@@ -255,11 +262,31 @@ TEST(RunCli, NoOutputReplacesAListedInput)
         const std::string aSwap = dir.file("a_Swap.txt", "s1 s2");
         const CliResult result = runCliCaptured({"-j", jobs, "-p", "1:2", a, aSwap});
         EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "quorvel-cli: " + a + ": writing " + (dir / "a_Swap_Swap_Swap.txt") +
+                                  " instead of " + aSwap + ", which is a listed input\n");
         EXPECT_TRUE(readFile(a) == large);
         EXPECT_EQ(readFile(aSwap), "s1 s2");
         EXPECT_EQ(readFile(dir / "a_Swap_Swap.txt"), "s2 s1");
-        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.txt", "a_Swap.txt", "a_Swap_Swap.txt"}));
+        EXPECT_EQ(readFile(dir / "a_Swap_Swap_Swap.txt").substr(0, 7), "a2 a1 a");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.txt", "a_Swap.txt", "a_Swap_Swap.txt",
+                                                      "a_Swap_Swap_Swap.txt"}));
+        EXPECT_EQ(runCliCaptured({"-q", "-p", "1:2", a, aSwap}).err, "");
     }
+}
+
+TEST(RunCli, InputsOfOneNameSentToOneFolderShareTheirOutput)
+{
+    TempDir dir;
+    for (const char *folder : {"x", "y", "out"})
+        fs::create_directory(dir.path() / folder);
+    const std::string first = dir.file("x/a.txt", "1 2");
+    const std::string second = dir.file("y/a.txt", "3 4");
+    const CliResult result =
+        runCliCaptured({"-j", "2", "-p", "1:2", "-o", dir / "out", first, second});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.names(dir.path() / "out"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(readFile(dir / "out/a.txt"), "4 3");
 }
 
 TEST(RunCli, LinkedInputIsNeverReplaced)
@@ -397,7 +424,9 @@ TEST(RunCli, BadUsageGivesOneLineAndStatusTwo)
     const Case cases[] = {
         {{"--bogus", "-p", "1:2", "f"}, "unknown option '--bogus'"},
         {{"-x", "-p", "1:2", "f"}, "unknown option '-x'"},
-        {{"--recurse", "dir", "-p", "1:2"}, "unknown option '--recurse'"},
+        {{"--recurse", "", "-p", "1:2"}, "--recurse expects a folder"},
+        {{"--ext", "txt", "-p", "1:2", "f"}, "--ext only applies with --recurse"},
+        {{"--extension", "txt", "-p", "1:2", "f"}, "unknown option '--extension'"},
         {{"-p", "13", "f"}, "--pair expects X:Y"},
         {{"-p", "1:2:3", "f"}, "--pair expects X:Y"},
         {{"-p", " :2", "f"}, "--pair expects X:Y"},
@@ -536,11 +565,11 @@ TEST(RunCli, HelpAndVersion)
     const CliResult help = runCliCaptured({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char *option : {"--pair X:Y", "--pairs-file FILE", "--random", "--seed N",
-                               "--delimiter D", "--other TEXT", "--out-dir DIR", "--jobs N",
-                               "--quiet", "--help", "--version", "Exit status"})
+    for (const char *option :
+         {"--pair X:Y", "--pairs-file FILE", "--random", "--seed N", "--delimiter D",
+          "--other TEXT", "--out-dir DIR", "--recurse DIR", "--ext EXT", "--jobs N", "--quiet",
+          "--help", "--version", "Exit status", "Standard output cannot be withdrawn"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(help.out.find("--recurse"), std::string::npos);
 
     // Help wins over everything else on the line, even what would be bad usage.
     EXPECT_EQ(runCliCaptured({"-r", "-p", "1:2", "--help"}).out, help.out);
@@ -549,6 +578,153 @@ TEST(RunCli, HelpAndVersion)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("quorvel-cli ") + QUORVEL_VERSION + "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// A stream whose every write fails, as standard output on a full disk.
+class FailingBuffer final : public std::streambuf
+{
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+};
+
+TEST(RunCli, HelpAndVersionFailWhenTheirTextCannotBeWritten)
+{
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        FailingBuffer buffer;
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        EXPECT_EQ(runCli({option}, out, err), 1);
+        EXPECT_EQ(err.str().rfind("quorvel-cli: cannot write to standard output", 0), 0u)
+            << err.str();
+    }
+}
+
+TEST(RunCli, PairsFilesThatGiveNoPairAreRefusedLikeNoPairs)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.txt", "a b");
+    const std::string empty = dir.file("empty.txt", "");
+    const std::string words = dir.file("words.txt", "no numbers here\n7 alone\n");
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{empty}, std::vector<std::string>{empty, words}}) {
+        std::vector<std::string> args;
+        for (const std::string &file : files)
+            args.insert(args.end(), {"--pairs-file", file});
+        args.push_back(input);
+        const CliResult result = runCliCaptured(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("quorvel-cli: nothing to swap: the pairs files gave no pair"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("\nTry 'quorvel-cli --help'.\n"), std::string::npos);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"empty.txt", "in.txt", "words.txt"}));
+    }
+}
+
+TEST(RunCli, SpecialFilesAreRefusedByName)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string plain = dir.file("plain.txt", "1 2");
+    const CliResult result = runCliCaptured({"-p", "1:2", "/dev/null", fifo, plain});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("quorvel-cli: /dev/null: Cannot open \"/dev/null\": it is a "
+                              "character device, not a regular file\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("quorvel-cli: " + fifo + ": Cannot open \"" + fifo +
+                              "\": it is a FIFO (named pipe), not a regular file\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists("/dev/null_Swap"));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "plain.txt", "plain_Swap.txt"}));
+}
+
+// A small tree: the walk's order is the folder, then its subfolders level by level.
+class RecurseTree
+{
+public:
+    RecurseTree()
+    {
+        for (const char *folder : {"tree", "tree/sub", "tree/sub/deeper", "other", "out"})
+            fs::create_directory(m_dir.path() / folder);
+        for (const char *name : {"tree/b.txt", "tree/a.csv", "tree/~draft.txt", "tree/.hidden.txt",
+                                 "tree/sub/c.TXT", "tree/sub/deeper/d.txt", "other/b.txt"})
+            m_dir.file(name, std::string(name) + " x");
+    }
+    const TempDir &dir() const { return m_dir; }
+
+private:
+    TempDir m_dir;
+};
+
+TEST(RunCli, RecurseAddsTheFilesOfTheWalkWhereTheOptionStands)
+{
+    RecurseTree tree;
+    const TempDir &dir = tree.dir();
+    const std::string root = dir / "tree";
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> args;
+        std::set<std::string> outputs;
+        std::string bFrom; // which b.txt wins out/b.txt: the later one
+    };
+    const Case cases[] = {
+        {"every file, the given one first",
+         {dir / "other/b.txt", "-R", root},
+         {"a.csv", "b.txt", "c.TXT", "d.txt"},
+         "tree/b.txt"},
+        {"the given one last",
+         {"--recurse", root, dir / "other/b.txt"},
+         {"a.csv", "b.txt", "c.TXT", "d.txt"},
+         "other/b.txt"},
+        {"txt only, letter case ignored",
+         {"-R", root + "/", "--ext", "txt"},
+         {"b.txt", "c.TXT", "d.txt"},
+         "tree/b.txt"},
+        {"one folder twice", {"-R", root + "/sub", "-R", root + "/sub"}, {"c.TXT", "d.txt"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "out");
+        fs::create_directory(dir.path() / "out");
+        std::vector<std::string> args{"-j", "2", "-p", "1:2", "-o", dir / "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = runCliCaptured(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(dir.names(dir.path() / "out"), c.outputs);
+        if (!c.bFrom.empty()) {
+            EXPECT_EQ(readFile(dir / "out/b.txt"), "x " + c.bFrom);
+        }
+    }
+    // Beside the inputs: every output next to its file, the filtered ones untouched.
+    const CliResult beside = runCliCaptured({"-p", "1:2", "-R", root});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(dir.names(dir.path() / "tree"),
+              (std::set<std::string>{".hidden.txt", "a.csv", "a_Swap.csv", "b.txt", "b_Swap.txt",
+                                     "sub", "~draft.txt"}));
+    EXPECT_EQ(readFile(dir / "tree/sub/deeper/d_Swap.txt"), "x tree/sub/deeper/d.txt");
+}
+
+TEST(RunCli, RecurseFolderThatIsMissingOrEmpty)
+{
+    RecurseTree tree;
+    const TempDir &dir = tree.dir();
+    const CliResult missing = runCliCaptured({"-p", "1:2", "-R", dir / "nowhere"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "quorvel-cli: --recurse folder '" + (dir / "nowhere") + "' does not exist\n");
+    const CliResult file = runCliCaptured({"-p", "1:2", "-R", dir / "other/b.txt"});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_NE(file.err.find("is not a folder"), std::string::npos);
+    const CliResult none = runCliCaptured({"-p", "1:2", "-R", dir / "out", "--ext", "csv"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, "quorvel-cli: no files found; nothing to do\n");
 }
 
 // Puts a file on standard input for the life of the object.
@@ -570,6 +746,43 @@ public:
 private:
     int m_saved;
 };
+
+TEST(RunCli, ReadFailingInTheMiddleOfStandardInput)
+{
+    // A loopback connection whose peer sends some lines and then resets it: the lines arrive,
+    // and the next read fails.
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int reader = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const int sender = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(sender, 0);
+    const std::string lines = "a b\nc d\n";
+    ASSERT_EQ(::write(sender, lines.data(), lines.size()), ssize_t(lines.size()));
+    const linger reset{1, 0};
+    ::setsockopt(sender, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(sender);
+    ::close(listening);
+
+    const int saved = ::dup(0);
+    ::dup2(reader, 0);
+    const CliResult result = runCliCaptured({"-p", "1:2", "-"});
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(reader);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quorvel-cli: standard input: Cannot read \"standard input\": "
+                          "Connection reset by peer\n");
+    // Nothing of a failed standard input reaches the output before the failure is known, as long
+    // as it fits in one block.
+    EXPECT_EQ(result.out, "");
+}
 
 TEST(RunCli, StandardInputGoesToTheOutStream)
 {

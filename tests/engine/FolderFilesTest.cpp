@@ -17,21 +17,11 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::test::collect;
 using quorvel::test::FolderTree;
 using quorvel::test::readdirOrder;
 
 namespace {
-
-std::vector<std::string> collect(const std::string &folder, std::string_view pattern)
-{
-    std::vector<std::string> paths;
-    FileBatches batches;
-    batches.deliver = [&](std::vector<std::string> &&batch) {
-        paths.insert(paths.end(), batch.begin(), batch.end());
-    };
-    EXPECT_TRUE(CollectFolderFiles(folder, pattern, batches));
-    return paths;
-}
 
 // The names of folder's entries that are in wanted, in readdir order.
 std::vector<std::string> namesInReaddirOrder(const std::string &folder,

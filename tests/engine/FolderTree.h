@@ -7,6 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "engine/FolderWalk.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,6 +113,18 @@ inline std::vector<std::string> readdirOrder(const std::string &folder, bool fol
     }
     ::closedir(dir);
     return names;
+}
+
+// Every path CollectFolderFiles hands over for folder and pattern, batches joined.
+inline std::vector<std::string> collect(const std::string &folder, std::string_view pattern)
+{
+    std::vector<std::string> paths;
+    FileBatches batches;
+    batches.deliver = [&](std::vector<std::string> &&batch) {
+        paths.insert(paths.end(), batch.begin(), batch.end());
+    };
+    EXPECT_TRUE(CollectFolderFiles(folder, pattern, batches));
+    return paths;
 }
 
 } // namespace quorvel::test

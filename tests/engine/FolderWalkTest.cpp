@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::test::collect;
 using quorvel::test::FolderTree;
 using quorvel::test::readdirOrder;
 
@@ -34,18 +35,6 @@ FolderList walk(const std::string &start, bool recurse = true, const WalkHooks &
     FolderList folders{start + "/"};
     EXPECT_TRUE(GetSubDirectories2016(folders, recurse, hooks));
     return folders;
-}
-
-// Every path CollectFolderFiles hands over, batches joined.
-std::vector<std::string> collect(const std::string &folder, std::string_view pattern)
-{
-    std::vector<std::string> paths;
-    FileBatches batches;
-    batches.deliver = [&](std::vector<std::string> &&batch) {
-        paths.insert(paths.end(), batch.begin(), batch.end());
-    };
-    EXPECT_TRUE(CollectFolderFiles(folder, pattern, batches));
-    return paths;
 }
 
 // root -> {A, B, C}, A -> {A1, A2}, B -> {B1}, A1 -> {A1x}; one f.txt in every folder.

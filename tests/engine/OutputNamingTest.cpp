@@ -174,11 +174,62 @@ TEST_F(OutputNamingGuard, OutputThatWouldBeAnotherListedInputIsRenamed)
     EXPECT_EQ(outputFor(two, first, SaveOption::ToFolder, at("out")), at("out/a_Swap.txt"));
     EXPECT_EQ(outputFor(two, second, SaveOption::ToFolder, at("out")), at("out/a_Swap.txt"));
 
+    // a_Swap_Swap.txt is what the rule gives the listed out/a_Swap.txt itself, so the two inputs
+    // named a.txt go one further (and share it: the later replaces the earlier).
     write("out/a_Swap.txt");
     const std::vector<std::string> three{first, second, at("out/a_Swap.txt")};
-    for (const std::string &input : three)
-        EXPECT_EQ(outputFor(three, input, SaveOption::ToFolder, at("out")),
-                  at("out/a_Swap_Swap.txt"));
+    EXPECT_EQ(outputFor(three, first, SaveOption::ToFolder, at("out")),
+              at("out/a_Swap_Swap_Swap.txt"));
+    EXPECT_EQ(outputFor(three, second, SaveOption::ToFolder, at("out")),
+              at("out/a_Swap_Swap_Swap.txt"));
+    EXPECT_EQ(outputFor(three, at("out/a_Swap.txt"), SaveOption::ToFolder, at("out")),
+              at("out/a_Swap_Swap.txt"));
+}
+
+TEST_F(OutputNamingGuard, NameChosenByTheGuardNeverLandsOnAnotherOutputOfTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> files; // made in the folder and listed in this order
+        SaveOption option;
+        std::vector<std::string> outputs;
+    };
+    const Case cases[] = {
+        // a.txt's own output is the listed a_Swap.txt, whose output is a_Swap_Swap.txt.
+        {"beside the inputs",
+         {"x/a.txt", "x/a_Swap.txt"},
+         SaveOption::BesideInput,
+         {"x/a_Swap_Swap_Swap.txt", "x/a_Swap_Swap.txt"}},
+        {"the other order",
+         {"x/a_Swap.txt", "x/a.txt"},
+         SaveOption::BesideInput,
+         {"x/a_Swap_Swap.txt", "x/a_Swap_Swap_Swap.txt"}},
+        // Names chosen from the two starting names a.txt and a_Swap.txt would meet on
+        // a_Swap_Swap.txt; the rule gives that one to out/a_Swap.txt, so a.txt moves on.
+        {"two chosen names",
+         {"x/a.txt", "y/a_Swap.txt", "out/a.txt", "out/a_Swap.txt"},
+         SaveOption::ToFolder,
+         {"out/a_Swap_Swap_Swap.txt", "out/a_Swap_Swap.txt", "out/a_Swap_Swap_Swap.txt",
+          "out/a_Swap_Swap.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> inputs;
+        for (const std::string &file : c.files) {
+            write(file);
+            inputs.push_back(at(file));
+        }
+        const InputGuard guard(inputs, PathStyle::Posix);
+        std::vector<std::string> outputs;
+        for (const std::string &input : inputs)
+            outputs.push_back(
+                OutputPathFor(input, c.option, at("out"), "", &guard, PathStyle::Posix));
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            EXPECT_EQ(outputs[i], at(c.outputs[i])) << c.files[i];
+        for (const std::string &file : c.files)
+            fs::remove(m_dir / file);
+    }
 }
 
 TEST_F(OutputNamingGuard, OutputThatIsAnotherNameOfAnInputIsRenamed)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,8 +177,10 @@ TEST_F(SwapLinesFile, FileThatCannotBeReadThrowsFileAccess)
         std::string description;
     } cases[] = {
         {missing, "Cannot open the pair file \"" + missing + "\": No such file or directory."},
-        {folder, "Cannot read the pair file \"" + folder + "\": Is a directory."},
+        {folder, "Cannot open the pair file \"" + folder + "\": it is a folder."},
         {"", "Cannot open the pair file \"\": No such file or directory."},
+        {"/dev/null",
+         "Cannot open the pair file \"/dev/null\": it is a character device, not a regular file."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -187,6 +192,23 @@ TEST_F(SwapLinesFile, FileThatCannotBeReadThrowsFileAccess)
             EXPECT_EQ(error.what(), c.description);
         }
     }
+}
+
+TEST_F(SwapLinesFile, PipeIsReadAndAFifoWithoutWriterDoesNotHoldTheOpen)
+{
+    const std::string fifo = (m_dir / "pairs.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Without a writer the open must not wait; the pipe then ends at once with nothing in it.
+    EXPECT_TRUE(LoadSwapPairs(fifo).pairs.empty());
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "1 2\n3 4", 7), 7);
+    ::close(ends[1]);
+    const SwapPairFileResult loaded = LoadSwapPairs("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    ASSERT_EQ(loaded.pairs.size(), 2u);
+    EXPECT_EQ(loaded.pairs[1].y, "4");
 }
 
 TEST_F(SwapLinesFile, LinesCutAtBlockBoundariesAreReadWhole)

@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 #include "FolderFixture.h"
+#include "MouseEvents.h"
 
 #include "filelist/FileDropCommands.h"
 #include "shell/WindowPointer.h"
@@ -72,20 +73,6 @@ std::unique_ptr<QMimeData> fileList(const QStringList &paths)
     for (const QString &path : paths)
         urls += QUrl::fromLocalFile(path);
     return fileList(urls);
-}
-
-QPoint rowCentre(ReportListView *list, int row)
-{
-    return list->visualItemRect(list->topLevelItem(row)).center();
-}
-
-void sendMouse(ReportListView *list, QEvent::Type type, QPoint position, Qt::MouseButtons buttons)
-{
-    QWidget *viewport = list->viewport();
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, position, viewport->mapToGlobal(position), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
 }
 
 } // namespace

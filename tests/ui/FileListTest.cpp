@@ -1,4 +1,5 @@
 #include "FileListWindow.h"
+#include "MouseEvents.h"
 
 #include "shell/Startup.h"
 #include "shell/WindowPointer.h"
@@ -15,20 +16,6 @@ namespace {
 
 const QString TooManyFiles =
     u"You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."_s;
-
-QPoint rowCentre(ReportListView *list, int row)
-{
-    return list->visualItemRect(list->topLevelItem(row)).center();
-}
-
-void sendMouse(ReportListView *list, QEvent::Type type, QPoint position, Qt::MouseButtons buttons)
-{
-    QWidget *viewport = list->viewport();
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, position, viewport->mapToGlobal(position), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
-}
 
 // Presses on row from, moves over each row of path with the button held at screen row screenY,
 // and releases over the last.

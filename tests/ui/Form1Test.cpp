@@ -113,18 +113,6 @@ QStringList pairRows(const QWidget &form)
 }
 
 // The second line of every error report: the location text and the step label.
-QStringList reportedPlaces(const ScriptedDialogs &dialogs)
-{
-    QStringList places;
-    for (const ScriptedDialogs::Shown &box : dialogs.messageBoxes()) {
-        if (box.title != u"Application Error"_s)
-            continue;
-        const qsizetype start = box.text.indexOf(u"\r\n"_s) + 2;
-        places += box.text.mid(start, box.text.indexOf(u"\r\r"_s, start) - start);
-    }
-    return places;
-}
-
 QString place(const QString &procedure, int label)
 {
     return u"in Quorvel2021/08/31.Form1.%1 at line %2"_s.arg(procedure).arg(label);
@@ -527,7 +515,7 @@ void Form1Test::storedPairListIsRebuilt()
     SettingsStore settings;
     auto form = start(dialogs, settings);
     QCOMPARE(pairRows(*form), rows);
-    QCOMPARE(reportedPlaces(dialogs), QStringList(reports, place(u"Form_Load"_s, 156)));
+    QCOMPARE(dialogs.reportedPlaces(), QStringList(reports, place(u"Form_Load"_s, 156)));
     QCOMPARE(dialogs.shown().size(), reports);
 }
 
@@ -567,7 +555,7 @@ void Form1Test::badStoredOptionIsReportedAtItsStep()
     QStringList places;
     for (int label : labels)
         places += place(u"Form_Load"_s, label);
-    QCOMPARE(reportedPlaces(dialogs), places);
+    QCOMPARE(dialogs.reportedPlaces(), places);
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const QString key = stored.at(i).section(u'=', 0, 0);
         if (i < labels.size())
@@ -596,7 +584,7 @@ void Form1Test::damagedSettingsFileIsReadAsFarAsItGoes()
     SettingsStore settings;
     auto form = start(dialogs, settings);
 
-    QCOMPARE(reportedPlaces(dialogs), QStringList{place(u"Form_Load"_s, 178)});
+    QCOMPARE(dialogs.reportedPlaces(), QStringList{place(u"Form_Load"_s, 178)});
     QCOMPARE(selectedOptions(*form), sorted({u"Option3"_s, u"Option5"_s, u"Option9"_s}));
     QCOMPARE(child<TextBox>(*form, u"Text1"_s)->text(), u"|"_s);
     QCOMPARE(child<TextBox>(*form, u"Text2"_s)->text(), u"/srv/"_s);
@@ -629,7 +617,7 @@ void Form1Test::failedStepLeavesTheValueItWasComputing()
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
 
-    QCOMPARE(reportedPlaces(dialogs), QStringList{place(u"Form_Load"_s, 176)});
+    QCOMPARE(dialogs.reportedPlaces(), QStringList{place(u"Form_Load"_s, 176)});
     QCOMPARE(child<TextBox>(*form, u"Text2"_s)->text(), QString());
     QCOMPARE(stored(u"Output Folder"_s), u"/srv/out/"_s);
 }
@@ -665,7 +653,7 @@ void Form1Test::unusableSettingsStoreIsReportedAndTheWindowWorks()
     SettingsStore settings(path);
     auto form = start(dialogs, settings);
 
-    QCOMPARE(reportedPlaces(dialogs), startReports);
+    QCOMPARE(dialogs.reportedPlaces(), startReports);
     QCOMPARE(selectedOptions(*form), sorted(FirstStartSelection));
     QCOMPARE(child<TextBox>(*form, u"Text2"_s)->text(), GetDesktopFolder());
 
@@ -677,7 +665,8 @@ void Form1Test::unusableSettingsStoreIsReportedAndTheWindowWorks()
     QCOMPARE(dialogs.messages().size(), startReports.size());
 
     form->close();
-    QCOMPARE(reportedPlaces(dialogs).value(startReports.size()), place(u"Form_QueryUnload"_s, 108));
+    QCOMPARE(dialogs.reportedPlaces().value(startReports.size()),
+             place(u"Form_QueryUnload"_s, 108));
     QCOMPARE(dialogs.messages().size(), startReports.size() + 1);
 }
 
@@ -737,7 +726,7 @@ void Form1Test::handPointerFromTheProgramFolder()
     SettingsStore settings;
     auto form = start(dialogs, settings, program.path());
 
-    QCOMPARE(reportedPlaces(dialogs), reports);
+    QCOMPARE(dialogs.reportedPlaces(), reports);
     QCOMPARE(form->mousePointer(), WindowPointer::Default); // loading does not change it
     QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
     form->setMousePointer(WindowPointer::Custom);

@@ -1,3 +1,4 @@
+#include "MouseEvents.h"
 #include "PairListWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
@@ -69,14 +70,6 @@ TextBox &box(Form2 &dialog, const QString &name)
 PushButton &dialogButton(Form2 &dialog, const QString &name)
 {
     return *dialog.findChild<PushButton *>(name);
-}
-
-// The pointer moving over widget at position, as the window system reports it.
-void moveOver(QWidget &widget, QPoint position)
-{
-    QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &move);
 }
 
 void type(Form2 &dialog, const QString &x, const QString &y)

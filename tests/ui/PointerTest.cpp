@@ -1,5 +1,6 @@
 #include "FileListWindow.h"
 #include "FolderFixture.h"
+#include "MouseEvents.h"
 
 #include "shell/WindowPointer.h"
 
@@ -51,9 +52,7 @@ void moveOnto(Form1 &form, const QString &name)
     for (int y = target->height() - 2; y > 0 && target->childAt(position); --y)
         position = QPoint(3, y);
     QVERIFY2(!target->childAt(position), qPrintable(name));
-    QMouseEvent move(QEvent::MouseMove, position, target->mapToGlobal(position), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
+    moveOver(*target, position);
 }
 
 // The window's shape and the pointer it shows, after each move.
@@ -96,10 +95,28 @@ private Q_SLOTS:
     void movesInARow();
     void busyDuringARun();
     void busyDuringAFolderWalk();
+    void controlsWithTheirOwnPointerShowTheHourglassToo();
 
 private:
     QTemporaryDir m_noCursorFolder;
 };
+
+void PointerTest::controlsWithTheirOwnPointerShowTheHourglassToo()
+{
+    FileListWindow window;
+    QWidget &box = control(window.form, u"Text2"_s);
+    QWidget &other = control(window.form, u"Text1"_s);
+    QCOMPARE(box.cursor().shape(), Qt::IBeamCursor);
+    window.form.setMousePointer(WindowPointer::Hourglass);
+    QCOMPARE(box.cursor().shape(), Qt::WaitCursor);
+    QCOMPARE(other.cursor().shape(), Qt::WaitCursor);
+    // Moves keep it, and the boxes' own pointer returns with the arrow.
+    moveOnto(window.form, u"Frame2"_s);
+    QCOMPARE(box.cursor().shape(), Qt::WaitCursor);
+    window.form.setMousePointer(WindowPointer::Default);
+    QCOMPARE(box.cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(other.cursor().shape(), Qt::IBeamCursor);
+}
 
 void PointerTest::shapeAfterAMove_data()
 {

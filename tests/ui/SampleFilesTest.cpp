@@ -96,19 +96,6 @@ struct Window
         return texts;
     }
 
-    // The second line of every error report: the location text and the step label.
-    QStringList reportedPlaces() const
-    {
-        QStringList places;
-        for (const ScriptedDialogs::Shown &box : dialogs.messageBoxes()) {
-            if (box.title != u"Application Error"_s)
-                continue;
-            const qsizetype start = box.text.indexOf(u"\r\n"_s) + 2;
-            places += box.text.mid(start, box.text.indexOf(u"\r\r"_s, start) - start);
-        }
-        return places;
-    }
-
     ScriptedDialogs dialogs;
     SettingsStore settings;
     Form1 form;
@@ -301,7 +288,7 @@ void SampleFilesTest::failureInsideTheLoadIsReportedAndTabIsStillSelected()
     window.settings.writeText(u"Snapshot"_s, QString(int(ScrambleTextLimit) + 1, u'x'));
     window.loadSamples(true);
 
-    QCOMPARE(window.reportedPlaces(),
+    QCOMPARE(window.dialogs.reportedPlaces(),
              QStringList{u"in Quorvel2021/08/31.Form1.PushButton8_Click at line 100"_s});
     const QString description = window.dialogs.messageBoxes().front().text.section(u"\r\n"_s, 0, 0);
     QVERIFY2(description.contains(u"32768"_s) && description.contains(u"32767"_s),
@@ -320,7 +307,7 @@ void SampleFilesTest::tooLongRecordIsReportedAtStartUpAndNotStored()
         program.addSample(u"%1-%2.txt"_s.arg(i, 3, 10, QChar(u'0')).arg(QString(230, u'n')));
     for (int start = 0; start < 2; ++start) {
         Window window(program.path());
-        QCOMPARE(window.reportedPlaces(),
+        QCOMPARE(window.dialogs.reportedPlaces(),
                  QStringList{u"in Quorvel2021/08/31.Form1.Form_Load at line 110"_s});
         const QString description =
             window.dialogs.messageBoxes().front().text.section(u"\r\n"_s, 0, 0);

@@ -47,6 +47,18 @@ QList<ScriptedDialogs::Shown> ScriptedDialogs::messageBoxes() const
     return boxes;
 }
 
+QStringList ScriptedDialogs::reportedPlaces() const
+{
+    QStringList places;
+    for (const Shown &box : messageBoxes()) {
+        if (box.title != QStringLiteral("Application Error"))
+            continue;
+        const qsizetype start = box.text.indexOf(QStringLiteral("\r\n")) + 2;
+        places += box.text.mid(start, box.text.indexOf(QStringLiteral("\r\r"), start) - start);
+    }
+    return places;
+}
+
 QList<QUrl> ScriptedDialogs::openedUrls() const
 {
     QList<QUrl> urls;

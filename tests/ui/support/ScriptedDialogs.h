@@ -44,6 +44,9 @@ public:
     QStringList messages() const;
     // The message boxes shown so far, in order.
     QList<Shown> messageBoxes() const;
+    // The second line of every error report shown so far: the location text and the step label
+    // ("in Quorvel2021/08/31.Form1.Form_Load at line 110").
+    QStringList reportedPlaces() const;
     // The URLs handed to the desktop so far.
     QList<QUrl> openedUrls() const;
     // How many queued answers were not asked for.
