@@ -1,5 +1,6 @@
 #include "controls/FormLayout.h"
 
+#include "controls/CheckBox.h"
 #include "controls/FormStyle.h"
 #include "controls/OptionButton.h"
 #include "controls/PushButton.h"
@@ -26,6 +27,14 @@ OptionButton *placeOption(QWidget *container, const QString &name, const QString
         placeControl(container, name, left, top, width, height, new OptionButton(caption));
     option->setStyle(FormStyle::shared());
     return option;
+}
+
+CheckBox *placeCheck(QWidget *container, const QString &name, const QString &caption, int left,
+                     int top, int width, int height)
+{
+    auto *check = placeControl(container, name, left, top, width, height, new CheckBox(caption));
+    check->setStyle(FormStyle::shared());
+    return check;
 }
 
 PushButton *placePushButton(QWidget *container, const QString &name, const QString &caption,

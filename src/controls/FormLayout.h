@@ -7,6 +7,7 @@ class QWidget;
 
 namespace quorvel {
 
+class CheckBox;
 class OptionButton;
 class PushButton;
 
@@ -20,6 +21,10 @@ QGroupBox *placeFrame(QWidget *container, const QString &name, const QString &ca
 // An option button showing caption.
 OptionButton *placeOption(QWidget *container, const QString &name, const QString &caption, int left,
                           int top, int width, int height);
+
+// A check box showing caption.
+CheckBox *placeCheck(QWidget *container, const QString &name, const QString &caption, int left,
+                     int top, int width, int height);
 
 // A push button showing caption in the buttons' font, Arial 11.25 point bold.
 PushButton *placePushButton(QWidget *container, const QString &name, const QString &caption,

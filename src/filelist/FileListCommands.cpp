@@ -247,6 +247,7 @@ void FileListCommands::PushButton2_Click()
                 if (std::optional<std::string> chosen = m_inputs.delimiter())
                     delimiter = std::move(*chosen);
                 options.delimiter = delimiter;
+                options.quotedFields = m_inputs.quotedFields();
                 if (options.mode == SwapMode::Pairs)
                     options.pairs = m_inputs.pairs();
                 options.seed = run.seedFor(i - 1);

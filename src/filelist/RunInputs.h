@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::string> delimiter() const = 0;
     // What to do with each line's columns.
     virtual SwapMode mode() const = 0;
+    // Whether a field that begins with a double quote runs to its closing quote.
+    virtual bool quotedFields() const = 0;
     // The whole swap pair list, in list order.
     virtual std::vector<SwapPair> pairs() = 0;
 };

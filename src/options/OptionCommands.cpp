@@ -1,5 +1,6 @@
 #include "options/OptionCommands.h"
 
+#include "controls/CheckBox.h"
 #include "controls/OptionButton.h"
 #include "controls/TextBox.h"
 #include "engine/NamedDelimiter.h"
@@ -21,6 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString OutputFolderKey = u"Output Folder"_s;
+const QString QuotedFieldsKey = u"Quoted Fields"_s;
 const QString Text1Key = u"Text1"_s;
 
 } // namespace
@@ -61,6 +63,7 @@ void OptionCommands::restore(Procedure &steps)
     restoreButton(168, c.Option7);
     restoreButton(170, c.Option3);
     restoreButton(172, c.Option1);
+    steps.step(173, [&] { c.Check1.setValue(m_settings.readBoolean(QuotedFieldsKey, false)); });
     steps.step(174, [&] { c.Text1.assign(m_settings.readText(Text1Key)); });
     steps.step(176, [&] {
         // The default is worked out first: without a desktop folder the box keeps its text.
@@ -83,6 +86,13 @@ void OptionCommands::Option1_Click()
 void OptionCommands::Option3_Click()
 {
     saveSwapModeGroup(u"Option3_Click");
+}
+
+void OptionCommands::Check1_Click()
+{
+    reportSettingsWrite(u"Check1_Click", [&] {
+        m_settings.writeBoolean(QuotedFieldsKey, m_controls.Check1.value());
+    });
 }
 
 void OptionCommands::Option2_Click()
@@ -153,6 +163,11 @@ SwapMode OptionCommands::mode() const
     if (m_controls.Option3.value())
         return SwapMode::Random;
     return SwapMode::Unchanged;
+}
+
+bool OptionCommands::quotedFields() const
+{
+    return m_controls.Check1.value();
 }
 
 SaveOption OptionCommands::saveOption() const

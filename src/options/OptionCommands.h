@@ -16,6 +16,7 @@ class QGroupBox;
 namespace quorvel {
 
 struct CommandContext;
+class CheckBox;
 class OptionButton;
 class Procedure;
 class SettingsStore;
@@ -27,6 +28,7 @@ struct OptionControls
 {
     OptionButton &Option1; // "Swap Column X with Column Y "
     OptionButton &Option3; // "Swap All Columns Randomly"
+    CheckBox &Check1;      // "Keep quoted fields whole"
     OptionButton &Option2; // "Space"
     OptionButton &Option4; // "Comma-Space"
     OptionButton &Option5; // "Comma"
@@ -47,13 +49,15 @@ public:
     OptionCommands(const CommandContext &context, SettingsStore &settings, OptionControls controls);
     Q_DISABLE_COPY_MOVE(OptionCommands)
 
-    // Start-up: the option buttons and both text boxes from the settings, each restore writing
-    // its value back, then Frame6 enabled exactly when Option9 is selected (labels 160 to 186).
+    // Start-up: the option buttons, the check box and both text boxes from the settings, each
+    // restore that selects or checks writing its value back, then Frame6 enabled exactly when
+    // Option9 is selected (labels 160 to 186; the check box at 173).
     void restore(Procedure &steps);
 
-    // Each click saves its whole group; the text boxes save every change.
+    // Each click saves its whole group; the check box and the text boxes save every change.
     void Option1_Click();
     void Option3_Click();
+    void Check1_Click();
     void Option2_Click();
     void Option4_Click();
     void Option5_Click();
@@ -69,6 +73,8 @@ public:
     std::optional<std::string> delimiter() const;
     // Pairs when Option1 is selected, else Random when Option3 is, else Unchanged.
     SwapMode mode() const;
+    // Whether "Keep quoted fields whole" is checked.
+    bool quotedFields() const;
     // ToFolder when Option9 is selected, else BesideInput when Option8 is, else None.
     SaveOption saveOption() const;
     // The output folder as typed or picked.

@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "controls/CheckBox.h"
 #include "controls/FormLayout.h"
 #include "controls/OptionButton.h"
 #include "controls/ProgressBar.h"
@@ -38,6 +39,7 @@ public:
     SaveOption saveOption() const override { return m_options.saveOption(); }
     std::optional<std::string> delimiter() const override { return m_options.delimiter(); }
     SwapMode mode() const override { return m_options.mode(); }
+    bool quotedFields() const override { return m_options.quotedFields(); }
     std::vector<SwapPair> pairs() override { return m_pairs.pairs(); }
 
 private:
@@ -92,6 +94,8 @@ void Form1::createControls()
     Frame3 = placeFrame(this, u"Frame3"_s, u"Swap Options"_s, 120, 3945, 7800, 3210);
     Option3 =
         placeOption(Frame3, u"Option3"_s, u"Swap All Columns Randomly"_s, 240, 300, 2730, 270);
+    // In the free space beside Option3: no designed control moves for it.
+    Check1 = placeCheck(Frame3, u"Check1"_s, u"Keep quoted fields whole"_s, 3240, 300, 4200, 270);
     Frame1 = placeFrame(Frame3, u"Frame1"_s, QString(), 180, 650, 7440, 2385);
     // Option1 sits on Frame1's top edge as its title, so it is made after the frame (on top)
     // and paints its own background over the frame line.
@@ -131,8 +135,8 @@ void Form1::createCommands(SettingsStore &settings)
 {
     m_options = std::make_unique<OptionCommands>(
         m_context, settings,
-        OptionControls{*Option1, *Option3, *Option2, *Option4, *Option5, *Option6, *Option7, *Text1,
-                       *Option9, *Option8, *Text2, *Frame6});
+        OptionControls{*Option1, *Option3, *Check1, *Option2, *Option4, *Option5, *Option6,
+                       *Option7, *Text1, *Option9, *Option8, *Text2, *Frame6});
     m_pairs = new PairListCommands(m_context, settings, PairListControls{*ListView2}, this);
     m_inputs = std::make_unique<Inputs>(*m_options, *m_pairs);
     m_fileList =
@@ -179,6 +183,7 @@ void Form1::connectControls()
     connect(Option1, &OptionButton::optionClicked, this, &Form1::Option1_Click);
     connect(Option2, &OptionButton::optionClicked, this, &Form1::Option2_Click);
     connect(Option3, &OptionButton::optionClicked, this, &Form1::Option3_Click);
+    connect(Check1, &CheckBox::checkClicked, this, &Form1::Check1_Click);
     connect(Option4, &OptionButton::optionClicked, this, &Form1::Option4_Click);
     connect(Option5, &OptionButton::optionClicked, this, &Form1::Option5_Click);
     connect(Option6, &OptionButton::optionClicked, this, &Form1::Option6_Click);
@@ -373,6 +378,11 @@ void Form1::Option2_Click()
 void Form1::Option3_Click()
 {
     m_options->Option3_Click();
+}
+
+void Form1::Check1_Click()
+{
+    m_options->Check1_Click();
 }
 
 void Form1::Option4_Click()

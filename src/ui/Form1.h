@@ -15,6 +15,7 @@ class QGroupBox;
 
 namespace quorvel {
 
+class CheckBox;
 class Dialogs;
 class FileDropCommands;
 class FileListCommands;
@@ -97,6 +98,7 @@ public Q_SLOTS:
     void Option1_Click();
     void Option2_Click();
     void Option3_Click();
+    void Check1_Click();
     void Option4_Click();
     void Option5_Click();
     void Option6_Click();
@@ -138,6 +140,7 @@ private:
     TextBox *Text1 = nullptr;
     QGroupBox *Frame3 = nullptr;
     OptionButton *Option3 = nullptr;
+    CheckBox *Check1 = nullptr;
     QGroupBox *Frame1 = nullptr;
     OptionButton *Option1 = nullptr;
     ReportListView *ListView2 = nullptr;

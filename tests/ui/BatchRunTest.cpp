@@ -174,8 +174,8 @@ private Q_SLOTS:
     void progressAndWindowStateAfterTheRun();
     void outputPaths_data();
     void outputPaths();
-    void delimiterReadFromTheWindow_data();
-    void delimiterReadFromTheWindow();
+    void swapOptionsReadFromTheWindow_data();
+    void swapOptionsReadFromTheWindow();
     void failingFileIsReportedAndTheRunGoesOn();
     void listedInputsAreNeverReplaced_data();
     void listedInputsAreNeverReplaced();
@@ -317,30 +317,41 @@ void BatchRunTest::outputPaths()
     QCOMPARE(readAll(dir.filePath(input)), original);
 }
 
-void BatchRunTest::delimiterReadFromTheWindow_data()
+void BatchRunTest::swapOptionsReadFromTheWindow_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("quotes");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
-    QTest::newRow("space") << u"Option2"_s << u""_s << QByteArray("a b,c") << QByteArray("b,c a");
-    QTest::newRow("comma-space") << u"Option4"_s << u""_s << QByteArray("a, b, c")
+    QTest::newRow("space") << u"Option2"_s << u""_s << false << QByteArray("a b,c")
+                           << QByteArray("b,c a");
+    QTest::newRow("comma-space") << u"Option4"_s << u""_s << false << QByteArray("a, b, c")
                                  << QByteArray("b, a, c");
-    QTest::newRow("comma") << u"Option5"_s << u""_s << QByteArray("a b,c") << QByteArray("c,a b");
-    QTest::newRow("tab") << u"Option7"_s << u""_s << QByteArray("a\tb c") << QByteArray("b c\ta");
-    QTest::newRow("other") << u"Option6"_s << u"::"_s << QByteArray("a::b:c")
+    QTest::newRow("comma") << u"Option5"_s << u""_s << false << QByteArray("a b,c")
+                           << QByteArray("c,a b");
+    QTest::newRow("tab") << u"Option7"_s << u""_s << false << QByteArray("a\tb c")
+                         << QByteArray("b c\ta");
+    QTest::newRow("other") << u"Option6"_s << u"::"_s << false << QByteArray("a::b:c")
                            << QByteArray("b:c::a");
-    QTest::newRow("other, UTF-8") << u"Option6"_s << u"§"_s
+    QTest::newRow("other, UTF-8") << u"Option6"_s << u"§"_s << false
                                   << QByteArray("a\xC2\xA7"
                                                 "b")
                                   << QByteArray("b\xC2\xA7"
                                                 "a");
+    QTest::newRow("comma, quotes as text")
+        << u"Option5"_s << u""_s << false << QByteArray("\"a,x\",b\n\"c\nd\",e")
+        << QByteArray("x\",\"a,b\r\n\"c\r\ne,d\"");
+    QTest::newRow("comma, quoted fields kept whole")
+        << u"Option5"_s << u""_s << true << QByteArray("\"a,x\",b\n\"c\nd\",e")
+        << QByteArray("b,\"a,x\"\r\ne,\"c\nd\"");
 }
 
-void BatchRunTest::delimiterReadFromTheWindow()
+void BatchRunTest::swapOptionsReadFromTheWindow()
 {
     QFETCH(QString, option);
     QFETCH(QString, other);
+    QFETCH(bool, quotes);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
     QTemporaryDir dir;
@@ -348,6 +359,7 @@ void BatchRunTest::delimiterReadFromTheWindow()
     FileListWindow window;
     swapFirstTwo(window, option.toLatin1().constData());
     window.text("Text1")->assign(other);
+    window.check("Check1")->setValue(quotes);
     window.option("Option8")->setValue(true);
     window.text("Text2")->assign(dir.path());
     window.setRows({dir.filePath(u"a.txt"_s)});

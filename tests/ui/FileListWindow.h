@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
+#include "controls/CheckBox.h"
 #include "controls/OptionButton.h"
 #include "controls/ProgressBar.h"
 #include "controls/PushButton.h"
@@ -51,6 +52,7 @@ public:
     quorvel::ReportListView *pairs() { return control<quorvel::ReportListView>("ListView2"); }
     quorvel::PushButton *button(const char *name) { return control<quorvel::PushButton>(name); }
     quorvel::OptionButton *option(const char *name) { return control<quorvel::OptionButton>(name); }
+    quorvel::CheckBox *check(const char *name) { return control<quorvel::CheckBox>(name); }
     quorvel::TextBox *text(const char *name) { return control<quorvel::TextBox>(name); }
     quorvel::ProgressBar *bar(const char *name) { return control<quorvel::ProgressBar>(name); }
 

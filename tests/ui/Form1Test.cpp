@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "TestConfig.h"
 
+#include "controls/CheckBox.h"
 #include "controls/OptionButton.h"
 #include "controls/ProgressBar.h"
 #include "controls/PushButton.h"
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void firstStartWithAnEmptyStore();
     void optionClickSavesItsGroupAndSurvivesRestart_data();
     void optionClickSavesItsGroupAndSurvivesRestart();
+    void quotedFieldsBoxIsStoredAndRestored_data();
+    void quotedFieldsBoxIsStoredAndRestored();
     void textBoxesSaveEveryChangeAndSurviveRestart_data();
     void textBoxesSaveEveryChangeAndSurviveRestart();
     void storedGroupsRestoreTheButtonRestoredLast_data();
@@ -210,6 +213,7 @@ void Form1Test::controlsStandWhereDesigned_data()
     row(u"Text1"_s, u"Frame2"_s, {}, 6120, 260, 840, 330);
     row(u"Frame3"_s, window, u"Swap Options"_s, 120, 3945, 7800, 3210);
     row(u"Option3"_s, u"Frame3"_s, u"Swap All Columns Randomly"_s, 240, 300, 2730, 270);
+    row(u"Check1"_s, u"Frame3"_s, u"Keep quoted fields whole"_s, 3240, 300, 4200, 270);
     row(u"Frame1"_s, u"Frame3"_s, {}, 180, 650, 7440, 2385);
     row(u"Option1"_s, u"Frame3"_s, u"Swap Column X with Column Y "_s, 240, 650, 2880, 270);
     row(u"ListView2"_s, u"Frame1"_s, {}, 165, 360, 7080, 840);
@@ -366,6 +370,49 @@ void Form1Test::optionClickSavesItsGroupAndSurvivesRestart()
         }
         QCOMPARE(storedTrue(other), selected);
     }
+    QVERIFY(dialogs.shown().isEmpty());
+}
+
+void Form1Test::quotedFieldsBoxIsStoredAndRestored_data()
+{
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("first start") << Missing << false << QStringList();
+    QTest::newRow("stored True") << u"True"_s << true << QStringList();
+    QTest::newRow("stored False") << u"False"_s << false << QStringList();
+    QTest::newRow("stored as a number") << u"-1"_s << true << QStringList();
+    QTest::newRow("unreadable") << u"maybe"_s << false << QStringList{place(u"Form_Load"_s, 173)};
+}
+
+void Form1Test::quotedFieldsBoxIsStoredAndRestored()
+{
+    QFETCH(QString, storedText);
+    QFETCH(bool, checked);
+    QFETCH(QStringList, reported);
+    const QString key = u"Quoted Fields"_s;
+    if (storedText != Missing)
+        store({key + u'=' + storedText});
+    ScriptedDialogs dialogs;
+    SettingsStore settings;
+    {
+        auto form = start(dialogs, settings);
+        auto *box = child<CheckBox>(*form, u"Check1"_s);
+        QCOMPARE(box->value(), checked);
+        QCOMPARE(dialogs.reportedPlaces(), reported);
+        // Checking writes the value back; a value that could not be read stays until a click.
+        QCOMPARE(stored(key), checked ? u"True"_s : storedText);
+        // A bad value leaves the other options as they were.
+        QCOMPARE(selectedOptions(*form), sorted(FirstStartSelection));
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QCOMPARE(box->value(), !checked);
+        QCOMPARE(stored(key), !checked ? u"True"_s : u"False"_s); // at the click, not at close
+        form->close();
+    }
+    dialogs.clearShown();
+    auto form = start(dialogs, settings);
+    QCOMPARE(child<CheckBox>(*form, u"Check1"_s)->value(), !checked);
     QVERIFY(dialogs.shown().isEmpty());
 }
 

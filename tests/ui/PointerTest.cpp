@@ -25,9 +25,10 @@ const QStringList PushButtons = {
 const QStringList ArrowControls = {u"Form1"_s,  u"Frame1"_s,    u"Frame2"_s,
                                    u"Frame3"_s, u"Frame5"_s,    u"Frame6"_s,
                                    u"Text2"_s,  u"ListView1"_s, u"ListView2"_s};
-const QStringList LeftOut = {u"Option1"_s, u"Option2"_s, u"Option3"_s,      u"Option4"_s,
-                             u"Option5"_s, u"Option6"_s, u"Option7"_s,      u"Option8"_s,
-                             u"Option9"_s, u"Text1"_s,   u"ProgressBar1"_s, u"ProgressBar2"_s};
+const QStringList LeftOut = {u"Option1"_s,     u"Option2"_s, u"Option3"_s, u"Option4"_s,
+                             u"Option5"_s,     u"Option6"_s, u"Option7"_s, u"Option8"_s,
+                             u"Option9"_s,     u"Check1"_s,  u"Text1"_s,   u"ProgressBar1"_s,
+                             u"ProgressBar2"_s};
 
 QWidget &control(Form1 &form, const QString &name)
 {
