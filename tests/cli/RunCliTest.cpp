@@ -47,6 +47,16 @@ TEST(RunCli, SwapsEachFileBesideItsInput)
         {"number forms go to the engine", {"-p", " 3 : 1.5 "}, "a b c", "a c b"},
         {"pair beyond the columns skipped", {"-p", "1:9", "-p", "1:2"}, "a b c", "b a c"},
         {"1:1 only normalises line ends", {"-p", "1:1"}, "x\r\ny\rz\n", "x\r\nyz\r\n"},
+        {"quoted fields stay whole",
+         {"--quotes", "-d", "comma", "-p", "1:3"},
+         "a,\"b,c\",d\n\"x\ny\",2,\"3\"\"\"\n",
+         "d,\"b,c\",a\r\n\"3\"\"\",2,\"x\ny\"\r\n"},
+        {"without --quotes every quote is a character",
+         {"-d", "comma", "-p", "1:3"},
+         "a,\"b,c\",d",
+         "c\",\"b,a,d"},
+        {"any delimiter", {"--quotes", "--other", "::", "-p", "1:2"}, "\"a::b\"::c", "c::\"a::b\""},
+        {"random mode too", {"--quotes", "-d", "comma", "-r", "--seed", "5"}, "\"a,b\"", "\"a,b\""},
     };
     for (const SwapCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -801,31 +811,8 @@ TEST(RunCli, StandardInputGoesToTheOutStream)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"listed.txt", "listed_Swap.txt", "piped"}));
 }
 
-TEST(RunCli, QuotesKeepQuotedFieldsWhole)
+TEST(RunCli, UnclosedQuoteFailsThatFileOnly)
 {
-    const SwapCase cases[] = {
-        {"quoted fields stay whole",
-         {"--quotes", "-d", "comma", "-p", "1:3"},
-         "a,\"b,c\",d\n\"x\ny\",2,\"3\"\"\"\n",
-         "d,\"b,c\",a\r\n\"3\"\"\",2,\"x\ny\"\r\n"},
-        {"without --quotes every quote is a character",
-         {"-d", "comma", "-p", "1:3"},
-         "a,\"b,c\",d",
-         "c\",\"b,a,d"},
-        {"any delimiter", {"--quotes", "--other", "::", "-p", "1:2"}, "\"a::b\"::c", "c::\"a::b\""},
-        {"random mode too", {"--quotes", "-d", "comma", "-r", "--seed", "5"}, "\"a,b\"", "\"a,b\""},
-    };
-    for (const SwapCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string input = dir.file("in.txt", c.input);
-        std::vector<std::string> args = c.options;
-        args.push_back(input);
-        const CliResult result = runCliCaptured(args);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readFile(dir / "in_Swap.txt"), c.expected);
-    }
-
     // A quote that never closes fails that file, naming it and the line, and writes nothing.
     TempDir dir;
     const std::string open = dir.file("open.csv", "a,b\n\"c,d\n");
