@@ -85,11 +85,15 @@ public:
     bool sawCr = false;
     // Quoted fields, with a one-byte delimiter that is not a quote. The scan marks the quoted
     // parts of the data from quoteBase, a bit a byte, in the quoteRingWords words at quoteRing:
-    // a power of two of them, at least roomLimit / 64 + 2. quoteStop tells that the scan stopped
-    // before a record the plain way must read; lineFeeds gains the LFs of the records it did.
+    // a power of two of them, at least roomLimit / 64 + 2. The first 64 bytes go to the word
+    // quoteWord, which each scan moves on past the words it used, so that the ring wraps around
+    // anywhere in the input, not only in a pass over more data than it holds. quoteStop tells
+    // that the scan stopped before a record the plain way must read; lineFeeds gains the LFs of
+    // the records it did.
     bool quotedFields = false;
     std::uint64_t *quoteRing = nullptr;
     std::size_t quoteRingWords = 0;
+    std::size_t quoteWord = 0;
     const char *quoteBase = nullptr;
     bool quoteStop = false;
     std::uint64_t lineFeeds = 0;

@@ -149,7 +149,7 @@ public:
 
     explicit QuotedDelimiter(const PairScanContext &context)
         : m_byte(context.delimiter[0]), m_first(Simd::pattern(context.delimiter[0])),
-          m_base(context.quoteBase), m_ring(context.quoteRing),
+          m_base(context.quoteBase), m_ring(context.quoteRing), m_firstWord(context.quoteWord),
           m_wordMask(context.quoteRingWords - 1)
     {}
 
@@ -175,7 +175,7 @@ private:
     std::uint32_t quotedBits(const char *p) const
     {
         const auto bit = static_cast<std::size_t>(p - m_base);
-        const std::size_t word = (bit >> 6) & m_wordMask;
+        const std::size_t word = (m_firstWord + (bit >> 6)) & m_wordMask;
         const unsigned shift = static_cast<unsigned>(bit & 63);
         const std::uint64_t low = m_ring[word] >> shift;
         const std::uint64_t high = (m_ring[(word + 1) & m_wordMask] << 1) << (63 - shift);
@@ -186,6 +186,7 @@ private:
     decltype(Simd::pattern(0)) m_first;
     const char *m_base;
     const std::uint64_t *m_ring;
+    std::size_t m_firstWord;
     std::size_t m_wordMask;
 };
 
@@ -731,6 +732,7 @@ template <class Simd, class Lines> struct QuotedLoop
         Lines lines(context);
         std::uint64_t *const ring = context.quoteRing;
         const std::size_t ringWords = context.quoteRingWords;
+        const std::size_t firstWord = context.quoteWord;
         char *to = context.to;
         char *limit = context.limit;
         const std::size_t roomLimit = context.roomLimit;
@@ -773,7 +775,7 @@ template <class Simd, class Lines> struct QuotedLoop
             } else {
                 separatorBefore = block[63] == delimiter || block[63] == '\n';
             }
-            ring[(offset >> 6) & (ringWords - 1)] = quoted;
+            ring[(firstWord + (offset >> 6)) & (ringWords - 1)] = quoted;
             const std::uint64_t stray = cr & ~quoted & ~beforeLf;
             std::uint64_t lfMask = lf & ~quoted;
             if (broken != 0) [[unlikely]] {
@@ -831,6 +833,7 @@ template <class Simd, class Lines> struct QuotedLoop
         }
         context.to = to;
         context.lineFeeds += feedsDone;
+        context.quoteWord = (firstWord + size / 64 + 1) & (ringWords - 1);
         return static_cast<std::size_t>(lineStart);
     }
 };
