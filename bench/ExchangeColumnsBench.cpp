@@ -62,6 +62,31 @@ std::string makeText(int columns, const std::string &delimiter, const char *line
     return text;
 }
 
+// The same lines with about a third of the fields in quotes, each holding a delimiter, a line end
+// or a doubled quote, as bench/run's quoted file.
+std::string makeQuotedText(int columns)
+{
+    static const char *const words[] = {"alder", "birch", "cedar", "elm", "maple", "oak"};
+    static const char *const inside[] = {",", "\n", " \"\""};
+    std::string text;
+    text.reserve(std::size_t(33) << 20);
+    for (unsigned row = 0; text.size() < (std::size_t(32) << 20); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                text += ',';
+            const unsigned k = row * 7u + static_cast<unsigned>(column);
+            const std::string plain =
+                column % 2 == 0 ? std::to_string(row * 13u + k) : std::string(words[k % 6]);
+            if (k % 3 == 0)
+                text += '"' + plain + inside[(k / 3) % 3] + words[(k / 9) % 6] + '"';
+            else
+                text += plain;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 void runSwap(benchmark::State &state, const std::string &text, const SwapOptions &options)
 {
     for (auto _ : state) {
@@ -158,6 +183,33 @@ void RandomTenColumns(benchmark::State &state)
     runSwap(state, text, options);
 }
 
+// Quoted fields on: a file without quotes, and one with a third of its fields quoted.
+void QuotedFieldsNoQuotes(benchmark::State &state)
+{
+    static const std::string text = makeText(10, ",", "\n");
+    SwapOptions options = pairOptions(",", {{"1", "3"}});
+    options.quotedFields = true;
+    runSwap(state, text, options);
+}
+
+void QuotedFieldsThirdQuoted(benchmark::State &state)
+{
+    static const std::string text = makeQuotedText(10);
+    SwapOptions options = pairOptions(",", {{"1", "3"}});
+    options.quotedFields = true;
+    runSwap(state, text, options);
+}
+
+void QuotedFieldsRandom(benchmark::State &state)
+{
+    static const std::string text = makeQuotedText(10);
+    SwapOptions options(SwapMode::Random);
+    options.delimiter = ",";
+    options.seed = 1;
+    options.quotedFields = true;
+    runSwap(state, text, options);
+}
+
 BENCHMARK(PairsTenColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, Sse2, PairScanLevel::Sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, PlainPath, PairScanLevel::Off)
@@ -169,6 +221,9 @@ BENCHMARK(PairsLastColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsTenPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(PairsFarRight)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomTenColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuotedFieldsNoQuotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuotedFieldsThirdQuoted)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuotedFieldsRandom)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The swap itself: the plain path and every build of the line scan this processor runs give the
-// same bytes, or the same failure, for any text, delimiter and pairs, whatever the read sizes.
+// same bytes, or the same failure, for any text, delimiter, pairs or random seed, with quoted
+// fields or without, whatever the read sizes.
 #include "engine/ExchangeColumns.h"
 #include "engine/PairLineScan.h"
 
@@ -58,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace quorvel;
     if (size < 4)
         return 0;
-    // Byte 0: delimiter and read size; byte 1: pair count; bytes 2..: the pairs (column 0 to 9,
-    // 0 being a pair that fails); then the text.
+    // Byte 0: delimiter and read size; byte 1: pair count, quoted fields, random mode; bytes
+    // 2..: the pairs (column 0 to 9, 0 being a pair that fails); then the text.
     static const char *const Delimiters[] = {" ", ",", "\t", ", ", "::", ";"};
-    SwapOptions options(SwapMode::Pairs);
+    SwapOptions options((data[1] & 8) != 0 ? SwapMode::Random : SwapMode::Pairs);
+    options.seed = data[1];
+    options.quotedFields = (data[1] & 4) != 0;
     options.delimiter = Delimiters[data[0] % 6];
     const std::size_t piece = 1 + (data[0] / 6) % 40;
     const std::size_t pairCount = std::min<std::size_t>(data[1] % 4, (size - 2) / 2);

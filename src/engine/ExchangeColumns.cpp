@@ -10,6 +10,7 @@
 #include "engine/RandomColumn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -578,8 +580,10 @@ public:
     static bool takes(const SwapOptions &options, LineSwapper &swapper)
     {
         const std::string &text = options.delimiter;
+        // Quoted fields are read 64 bytes at a time around a one-byte delimiter only.
+        if (options.quotedFields && (text.size() != 1 || text[0] == '"'))
+            return false;
         return pairScanLevel() != PairScanLevel::Off && !swapper.passThrough() &&
-               !options.quotedFields &&
                (options.mode == SwapMode::Pairs || options.mode == SwapMode::Random) &&
                !text.empty() && text.size() <= ScanDelimiterLimit &&
                text.find_first_of("\r\n") == std::string::npos &&
@@ -588,7 +592,7 @@ public:
     }
 
     LineScan(const SwapOptions &options, LineSwapper &swapper, OutputBuffer &out)
-        : m_swapper(swapper), m_out(out)
+        : m_swapper(swapper), m_out(out), m_records(options.delimiter)
     {
         randomMode = options.mode == SwapMode::Random;
         std::memcpy(delimiter, options.delimiter.data(), options.delimiter.size());
@@ -604,17 +608,42 @@ public:
             drawer = &swapper.drawer();
         }
         roomLimit = out.capacity() / 2;
+        quotedFields = options.quotedFields;
+        if (quotedFields) {
+            // The quoted parts of the longest record the scan writes itself, a bit a byte.
+            quoteRingWords = std::bit_ceil(roomLimit / 64 + 2);
+            m_quoteRing.resize(quoteRingWords);
+            quoteRing = m_quoteRing.data();
+        }
     }
 
-    // Feeds data as LineFeeder::feed does.
+    // Feeds data as LineFeeder::feed does; adds the LFs of the records done to lineFeeds.
     std::size_t feed(char *data, std::size_t size)
     {
         to = m_out.reserve(ScanPadding);
         limit = m_out.limit();
-        const std::size_t used = scanPairLines(data, size, *this);
+        std::size_t used = scanPairLines(data, size, *this);
+        while (quotedFields && quoteStop) {
+            // The scan stopped before a record whose quotes it cannot read: the plain way takes
+            // that one record.
+            char *const begin = data + used;
+            const RecordScanner::Record record = m_records.scan(begin, data + size);
+            if (!record.lineFeed)
+                break;
+            lineFeeds += 1 + static_cast<std::uint64_t>(std::count(begin, record.lineFeed, '\n'));
+            m_out.commit(to);
+            m_swapper.record(begin, record.lineFeed, true, &record);
+            to = m_out.reserve(ScanPadding);
+            limit = m_out.limit();
+            used = static_cast<std::size_t>(record.lineFeed + 1 - data);
+            used += scanPairLines(data + used, size - used, *this);
+        }
         m_out.commit(to);
         return used;
     }
+
+    // The LFs of the records done since the last call.
+    std::uint64_t takeLineFeeds() { return std::exchange(lineFeeds, 0); }
 
     char *makeRoom(char *at, std::size_t size) override
     {
@@ -658,6 +687,8 @@ private:
 
     LineSwapper &m_swapper;
     OutputBuffer &m_out;
+    RecordScanner m_records;
+    std::vector<std::uint64_t> m_quoteRing;
     std::vector<std::ptrdiff_t> m_marks;
     std::vector<std::uint16_t> m_shuffle;
 };
@@ -681,6 +712,13 @@ public:
     // before data that is not a CR. The lines' bytes may be changed.
     std::size_t feed(char *data, std::size_t size)
     {
+#if QUORVEL_PAIR_SCAN
+        if (m_scan) {
+            const std::size_t used = m_scan->feed(data, size);
+            m_lineFeeds += m_scan->takeLineFeeds();
+            return used;
+        }
+#endif
         const std::size_t used = feedLines(data, size);
         if (m_quoted)
             m_lineFeeds += static_cast<std::size_t>(std::count(data, data + used, '\n'));
@@ -710,10 +748,6 @@ public:
 private:
     std::size_t feedLines(char *data, std::size_t size)
     {
-#if QUORVEL_PAIR_SCAN
-        if (m_scan)
-            return m_scan->feed(data, size);
-#endif
         char *const end = data + size;
         char *begin = data;
         if (m_quoted) {

@@ -83,6 +83,20 @@ public:
     std::size_t roomLimit = 0;
     // Whether the input has shown a CR: the scan then does the work of CRs.
     bool sawCr = false;
+    // Quoted fields, with a one-byte delimiter that is not a quote. The scan marks the quoted
+    // parts of the data from quoteBase, a bit a byte, in the quoteRingWords words at quoteRing:
+    // a power of two of them, at least roomLimit / 64 + 2. The first 64 bytes go to the word
+    // quoteWord, which each scan moves on past the words it used, so that the ring wraps around
+    // anywhere in the input, not only in a pass over more data than it holds. quoteStop tells
+    // that the scan stopped before a record the plain way must read; lineFeeds gains the LFs of
+    // the records it did.
+    bool quotedFields = false;
+    std::uint64_t *quoteRing = nullptr;
+    std::size_t quoteRingWords = 0;
+    std::size_t quoteWord = 0;
+    const char *quoteBase = nullptr;
+    bool quoteStop = false;
+    std::uint64_t lineFeeds = 0;
 };
 
 // The builds of the scan, from none (every line through the plain path) to the widest vectors.
@@ -99,7 +113,8 @@ PairScanLevel pairScanLevel();
 void setPairScanLevel(PairScanLevel level);
 
 // Writes the output of every line of data that ends with an LF, each followed by CR LF: a CR
-// right before an LF is part of the line end, any other CR sends its line to plainLine.
+// right before an LF is part of the line end, any other CR sends its line to plainLine. With
+// quoted fields a line is a record, and the scan may stop early and set quoteStop.
 // ScanPadding bytes follow the data, none of them an LF or a CR, and one readable byte that is
 // not a CR comes before it. Returns the bytes used up. Only when pairScanLevel() is not Off.
 std::size_t scanPairLines(char *data, std::size_t size, PairScanContext &context);

@@ -32,6 +32,9 @@
 // end, which is no more than the data's size. In random mode at most ScanShuffleLimit + 1 marks
 // are written: a line with more delimiters goes the plain way.
 //
+// Quoted fields. QuotedLoop loads as the line-end search does, and QuotedDelimiter takes its
+// marks from a ring whose index is taken modulo its size.
+//
 // Debug builds (assert) check the padding, the room before each line, the length of each line
 // moved here, the room left after shortLine, and the room for every mark written.
 
@@ -84,9 +87,11 @@ inline char *copyShort(char *to, const char *from, std::size_t size)
 
 // Finds the delimiter. Size is its length when known here (1 or 2), else 0: then a candidate is a
 // match of its first two bytes, confirmed against the rest.
-template <class Simd, std::size_t Size> class Delimiter
+template <class Simd, std::size_t SizeKnown> class Delimiter
 {
 public:
+    static constexpr std::size_t Size = SizeKnown;
+
     explicit Delimiter(const PairScanContext &context)
         : m_byte(context.delimiter[0]), m_first(Simd::pattern(context.delimiter[0])),
           m_second(Simd::pattern(context.delimiter[Size == 1 ? 0 : 1])), m_text(context.delimiter),
@@ -134,11 +139,62 @@ private:
     bool m_overlaps;
 };
 
+// A one-byte delimiter with quoted fields: a candidate only outside the quoted parts, which
+// QuotedLoop marks in context.quoteRing, a bit for each byte from context.quoteBase.
+template <class Simd> class QuotedDelimiter
+{
+public:
+    static constexpr std::size_t Size = 1;
+    static constexpr bool exact = true;
+
+    explicit QuotedDelimiter(const PairScanContext &context)
+        : m_byte(context.delimiter[0]), m_first(Simd::pattern(context.delimiter[0])),
+          m_base(context.quoteBase), m_ring(context.quoteRing), m_firstWord(context.quoteWord),
+          m_wordMask(context.quoteRingWords - 1)
+    {}
+
+    std::size_t size() const { return 1; }
+    bool overlaps() const { return false; }
+
+    std::uint32_t candidates(const char *p) const
+    {
+        return Simd::mask32(p, m_first) & ~quotedBits(p);
+    }
+
+    bool confirm(const char *) const { return true; }
+
+    char *put(char *to) const
+    {
+        *to = m_byte;
+        return to + 1;
+    }
+
+private:
+    // The quoted-part bits of the 32 bytes from p, a byte of a line the loop has reached the end
+    // of; bits for bytes past the 64 that the loop marked last are left over from before.
+    std::uint32_t quotedBits(const char *p) const
+    {
+        const auto bit = static_cast<std::size_t>(p - m_base);
+        const std::size_t word = (m_firstWord + (bit >> 6)) & m_wordMask;
+        const unsigned shift = static_cast<unsigned>(bit & 63);
+        const std::uint64_t low = m_ring[word] >> shift;
+        const std::uint64_t high = (m_ring[(word + 1) & m_wordMask] << 1) << (63 - shift);
+        return static_cast<std::uint32_t>(low | high);
+    }
+
+    char m_byte;
+    decltype(Simd::pattern(0)) m_first;
+    const char *m_base;
+    const std::uint64_t *m_ring;
+    std::size_t m_firstWord;
+    std::size_t m_wordMask;
+};
+
 // The candidates of 32 positions from p that start within the line: before lineEnd less the
 // delimiter's size.
-template <class Simd, std::size_t Size>
-inline std::uint32_t candidatesBefore(const Delimiter<Simd, Size> &delimiter, const char *data,
-                                      std::ptrdiff_t from, std::ptrdiff_t lineEnd)
+template <class D>
+inline std::uint32_t candidatesBefore(const D &delimiter, const char *data, std::ptrdiff_t from,
+                                      std::ptrdiff_t lineEnd)
 {
     std::uint32_t hits = delimiter.candidates(data + from);
     const std::ptrdiff_t starts =
@@ -150,11 +206,10 @@ inline std::uint32_t candidatesBefore(const Delimiter<Simd, Size> &delimiter, co
 
 // Records the delimiters of data[from, lineEnd) after marks[found], left to right, each after the
 // end of the last, until there are wanted; returns how many there are then.
-template <class Simd, std::size_t Size>
-inline std::size_t findDelimiters(const Delimiter<Simd, Size> &delimiter, const char *data,
-                                  std::ptrdiff_t from, std::ptrdiff_t lineEnd,
-                                  std::ptrdiff_t *marks, std::size_t found, std::size_t wanted,
-                                  [[maybe_unused]] std::size_t markCount)
+template <class D>
+inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptrdiff_t from,
+                                  std::ptrdiff_t lineEnd, std::ptrdiff_t *marks, std::size_t found,
+                                  std::size_t wanted, [[maybe_unused]] std::size_t markCount)
 {
     const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(delimiter.size());
     std::ptrdiff_t next = marks[found] + size;
@@ -164,7 +219,7 @@ inline std::size_t findDelimiters(const Delimiter<Simd, Size> &delimiter, const 
             const std::ptrdiff_t at = from + __builtin_ctz(hits);
             if (delimiter.overlaps() && at < next)
                 continue;
-            if (!delimiter.confirm(data + at))
+            if (!D::exact && !delimiter.confirm(data + at))
                 continue;
             assert(found + 1 < markCount);
             marks[++found] = at;
@@ -309,8 +364,10 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
 
 // The per-line work of pair mode. Fixed is the number of delimiters the pairs need when it is
 // known here (1 to 4), else 0; Full says that the order, already known, moves all Fixed columns.
-template <class Simd, std::size_t Size, int Fixed, bool Full> class PairLines
+template <class Simd, class D, int Fixed, bool Full> class PairLines
 {
+    static constexpr std::size_t Size = D::Size;
+
 public:
     explicit PairLines(PairScanContext &context)
         : m_context(context), m_delimiter(context), m_needed(Fixed > 0 ? Fixed : context.needed),
@@ -448,7 +505,7 @@ private:
     }
 
     PairScanContext &m_context;
-    Delimiter<Simd, Size> m_delimiter;
+    D m_delimiter;
     std::size_t m_needed;
     std::ptrdiff_t *m_marks;
     char m_delimiterByte;
@@ -460,7 +517,7 @@ private:
 
 // The per-line work of random mode: every column is found, n random exchanges reorder them
 // (the same draws as the plain way), and the columns are written in their new order.
-template <class Simd, std::size_t Size> class RandomLines
+template <class Simd, class D> class RandomLines
 {
 public:
     explicit RandomLines(PairScanContext &context)
@@ -534,7 +591,7 @@ private:
     }
 
     PairScanContext &m_context;
-    Delimiter<Simd, Size> m_delimiter;
+    D m_delimiter;
     std::ptrdiff_t *m_marks;
     std::uint16_t *m_order;
     RandomColumnDrawer &m_drawer;
@@ -627,50 +684,211 @@ std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
     return scanLines<Simd, Lines, false>(data, size, context);
 }
 
-template <class Simd, std::size_t Size, int Fixed>
+// The loop of lines without quoted fields, in the shape of QuotedLoop.
+template <class Simd, class Lines> struct PlainLoop
+{
+    static std::size_t run(char *data, std::size_t size, PairScanContext &context)
+    {
+        return scanLinesOf<Simd, Lines>(data, size, context);
+    }
+};
+
+// A bit for each byte after an odd number of the quotes marked in quotes, the byte of the quote
+// itself included.
+inline std::uint64_t prefixParity(std::uint64_t quotes)
+{
+    quotes ^= quotes << 1;
+    quotes ^= quotes << 2;
+    quotes ^= quotes << 4;
+    quotes ^= quotes << 8;
+    quotes ^= quotes << 16;
+    quotes ^= quotes << 32;
+    return quotes;
+}
+
+// The loop with quoted fields (a one-byte delimiter that is not a quote). The quoted parts are
+// where the count of quotes so far is odd: a doubled quote reads as one that closes and one that
+// opens again. That reading is the plain way's as long as every quote that opens follows a
+// delimiter, an LF or a closing quote, or starts the data. Quotes that close need no check: what
+// follows one is text outside the quotes in both readings, up to the next quote, which follows
+// that text and so fails the check unless the text ended the field. At the first quote that fails
+// (a quote in plain text, a quote after text after a closing quote, a quote after a CR) the loop
+// stops after the records that end before it and sets quoteStop, for the plain way to take the
+// record that holds it. LFs and delimiters inside quoted parts are text; a CR outside them that
+// does not come before an LF sends its record the plain way. The quoted parts are marked in
+// quoteRing for QuotedDelimiter: a record the loop gives to Lines is under roomLimit bytes, so
+// the ring still holds the word of its first byte. Adds the LFs of the records done to lineFeeds.
+template <class Simd, class Lines> struct QuotedLoop
+{
+    static std::size_t run(char *data, std::size_t size, PairScanContext &context)
+    {
+        assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
+        assert(std::memchr(data + size, '\r', ScanPadding) == nullptr);
+        assert(data[-1] != '\r');
+        assert(std::has_single_bit(context.quoteRingWords));
+        assert(context.roomLimit / 64 + 2 <= context.quoteRingWords);
+        context.quoteBase = data;
+        context.quoteStop = false;
+        Lines lines(context);
+        std::uint64_t *const ring = context.quoteRing;
+        const std::size_t ringWords = context.quoteRingWords;
+        const std::size_t firstWord = context.quoteWord;
+        char *to = context.to;
+        char *limit = context.limit;
+        const std::size_t roomLimit = context.roomLimit;
+        const char delimiter = context.delimiter[0];
+        std::ptrdiff_t lineStart = 0;
+        const auto lfs = Simd::pattern('\n');
+        const auto crs = Simd::pattern('\r');
+        const auto quotes = Simd::pattern('"');
+        const auto delimiters = Simd::pattern(delimiter);
+        // Whether the byte before these 64 lets a quote open: the data starts a record.
+        std::uint64_t separatorBefore = 1;
+        // All ones while inside a quoted part.
+        std::uint64_t inside = 0;
+        // Whether a stray CR came after the last record's end in the blocks before.
+        bool strayPending = false;
+        // The LFs of the blocks before this one, and those up to the last record done.
+        std::uint64_t feedsBefore = 0;
+        std::uint64_t feedsDone = 0;
+        for (std::size_t offset = 0; offset < size; offset += 64) {
+            const char *const block = data + offset;
+            const std::uint64_t lf = mask64<Simd>(block, lfs);
+            const std::uint64_t cr = mask64<Simd>(block, crs);
+            const std::uint64_t quote = mask64<Simd>(block, quotes);
+            const std::uint64_t nextLf = block[64] == '\n';
+            const std::uint64_t beforeLf = (lf >> 1) | (nextLf << 63);
+            std::uint64_t quoted = 0;
+            // The first quote that fails the check, as its bit, or 0.
+            std::uint64_t broken = 0;
+            if ((quote | inside) != 0) {
+                const std::uint64_t delim = mask64<Simd>(block, delimiters);
+                quoted = prefixParity(quote) ^ inside;
+                inside = 0 - (quoted >> 63);
+                const std::uint64_t opens = quote & quoted;
+                const std::uint64_t closes = quote & ~quoted;
+                const std::uint64_t separators = ((delim | lf) & ~quoted) | closes;
+                const std::uint64_t mayOpen = (separators << 1) | separatorBefore;
+                separatorBefore = separators >> 63;
+                broken = opens & ~mayOpen;
+                broken &= 0 - broken;
+            } else {
+                separatorBefore = block[63] == delimiter || block[63] == '\n';
+            }
+            ring[(firstWord + (offset >> 6)) & (ringWords - 1)] = quoted;
+            const std::uint64_t stray = cr & ~quoted & ~beforeLf;
+            std::uint64_t lfMask = lf & ~quoted;
+            if (broken != 0) [[unlikely]] {
+                // Only the records that end before the break are read rightly.
+                lfMask &= broken - 1;
+                context.quoteStop = true;
+            }
+            for (; lfMask != 0; lfMask &= lfMask - 1) {
+                const int bit = __builtin_ctzll(lfMask);
+                const std::ptrdiff_t lineFeed = static_cast<std::ptrdiff_t>(offset) + bit;
+                const std::ptrdiff_t lineBegin = lineStart;
+                lineStart = lineFeed + 1;
+                const std::uint64_t upTo = (std::uint64_t(2) << bit) - 1;
+                feedsDone = feedsBefore + static_cast<std::uint64_t>(std::popcount(lf & upTo));
+                const std::ptrdiff_t fromBit =
+                    lineBegin > std::ptrdiff_t(offset) ? lineBegin - std::ptrdiff_t(offset) : 0;
+                const bool strayInLine = strayPending || ((stray & upTo) >> fromBit) != 0;
+                strayPending = false;
+                const std::ptrdiff_t lineEnd =
+                    lineFeed - ((data[lineFeed - 1] == '\r') & (lineFeed > lineBegin));
+                const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
+                const std::size_t need = lineSize + 2 + ScanPadding;
+                if (strayInLine || need > roomLimit) [[unlikely]] {
+                    to = context.plainLine(to, data, lineBegin, lineFeed);
+                    limit = context.limit;
+                    continue;
+                }
+                if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+                    to = context.makeRoom(to, need);
+                    limit = context.limit;
+                }
+                assert(static_cast<std::size_t>(limit - to) >= need);
+                if (lineSize > 0) {
+                    char *const written = lines.line(to, limit, data, lineBegin, lineEnd);
+                    if constexpr (Lines::MayDecline) {
+                        if (!written) [[unlikely]] {
+                            to = context.plainLine(to, data, lineBegin, lineFeed);
+                            limit = context.limit;
+                            continue;
+                        }
+                    }
+                    to = written;
+                }
+                to[0] = '\r';
+                to[1] = '\n';
+                to += 2;
+            }
+            if (context.quoteStop) [[unlikely]]
+                break;
+            const std::ptrdiff_t fromBit =
+                lineStart > std::ptrdiff_t(offset) ? lineStart - std::ptrdiff_t(offset) : 0;
+            if (fromBit < 64 && (stray >> fromBit) != 0)
+                strayPending = true;
+            feedsBefore += static_cast<std::uint64_t>(std::popcount(lf));
+        }
+        context.to = to;
+        context.lineFeeds += feedsDone;
+        context.quoteWord = (firstWord + size / 64 + 1) & (ringWords - 1);
+        return static_cast<std::size_t>(lineStart);
+    }
+};
+
+// Loop is PlainLoop or QuotedLoop, with the line work as its template argument.
+template <class Simd, class D, int Fixed, template <class, class> class Loop>
 std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &context)
 {
     if (context.order && context.moved == Fixed)
-        return scanLinesOf<Simd, PairLines<Simd, Size, Fixed, true>>(data, size, context);
-    return scanLinesOf<Simd, PairLines<Simd, Size, Fixed, false>>(data, size, context);
+        return Loop<Simd, PairLines<Simd, D, Fixed, true>>::run(data, size, context);
+    return Loop<Simd, PairLines<Simd, D, Fixed, false>>::run(data, size, context);
 }
 
-template <class Simd, std::size_t Size>
+template <class Simd, class D, template <class, class> class Loop>
 std::size_t scanPairs(char *data, std::size_t size, PairScanContext &context)
 {
-    if (Size != 0 && !(Size == 2 && context.overlaps)) {
+    if (D::Size != 0 && !(D::Size == 2 && context.overlaps)) {
         switch (context.needed) {
         case 1:
-            return scanPairsNaming<Simd, Size, 1>(data, size, context);
+            return scanPairsNaming<Simd, D, 1, Loop>(data, size, context);
         case 2:
-            return scanPairsNaming<Simd, Size, 2>(data, size, context);
+            return scanPairsNaming<Simd, D, 2, Loop>(data, size, context);
         case 3:
-            return scanPairsNaming<Simd, Size, 3>(data, size, context);
+            return scanPairsNaming<Simd, D, 3, Loop>(data, size, context);
         case 4:
-            return scanPairsNaming<Simd, Size, 4>(data, size, context);
+            return scanPairsNaming<Simd, D, 4, Loop>(data, size, context);
         default:
             break;
         }
     }
-    return scanLinesOf<Simd, PairLines<Simd, Size, 0, false>>(data, size, context);
+    return Loop<Simd, PairLines<Simd, D, 0, false>>::run(data, size, context);
 }
 
 template <class Simd>
 std::size_t scanPairLinesWith(char *data, std::size_t size, PairScanContext &context)
 {
     const std::size_t delimiterSize = context.delimiterSize;
+    if (context.quotedFields) {
+        if (context.randomMode)
+            return QuotedLoop<Simd, RandomLines<Simd, QuotedDelimiter<Simd>>>::run(data, size,
+                                                                                   context);
+        return scanPairs<Simd, QuotedDelimiter<Simd>, QuotedLoop>(data, size, context);
+    }
     if (context.randomMode) {
         if (delimiterSize == 1)
-            return scanLinesOf<Simd, RandomLines<Simd, 1>>(data, size, context);
+            return PlainLoop<Simd, RandomLines<Simd, Delimiter<Simd, 1>>>::run(data, size, context);
         if (delimiterSize == 2)
-            return scanLinesOf<Simd, RandomLines<Simd, 2>>(data, size, context);
-        return scanLinesOf<Simd, RandomLines<Simd, 0>>(data, size, context);
+            return PlainLoop<Simd, RandomLines<Simd, Delimiter<Simd, 2>>>::run(data, size, context);
+        return PlainLoop<Simd, RandomLines<Simd, Delimiter<Simd, 0>>>::run(data, size, context);
     }
     if (delimiterSize == 1)
-        return scanPairs<Simd, 1>(data, size, context);
+        return scanPairs<Simd, Delimiter<Simd, 1>, PlainLoop>(data, size, context);
     if (delimiterSize == 2)
-        return scanPairs<Simd, 2>(data, size, context);
-    return scanPairs<Simd, 0>(data, size, context);
+        return scanPairs<Simd, Delimiter<Simd, 2>, PlainLoop>(data, size, context);
+    return scanPairs<Simd, Delimiter<Simd, 0>, PlainLoop>(data, size, context);
 }
 
 } // namespace

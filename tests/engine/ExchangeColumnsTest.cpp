@@ -1050,6 +1050,37 @@ SwapOptions quoted(SwapOptions options)
     return options;
 }
 
+std::vector<SwapPair> pairTexts(const std::vector<std::pair<int, int>> &pairNumbers)
+{
+    std::vector<SwapPair> texts;
+    for (const auto &[x, y] : pairNumbers)
+        texts.push_back({std::to_string(x), std::to_string(y)});
+    return texts;
+}
+
+// Pair mode, with some pairs, and random mode on quoted records give what the plain model does.
+void expectQuotedLikeModel(const std::string &input, std::size_t chunk, std::uint64_t seed)
+{
+    const std::vector<std::vector<std::pair<int, int>>> pairLists = {
+        {{1, 2}}, {{1, 3}}, {{1, 3}, {2, 5}, {4, 4}}};
+    int openLine = 0;
+    for (const auto &pairNumbers : pairLists) {
+        int failedPair = 0;
+        const std::string expected =
+            model::swapQuoted(input, ",", pairNumbers, failedPair, openLine);
+        ASSERT_EQ(openLine, 0);
+        ASSERT_EQ(failedPair, 0);
+        ASSERT_TRUE(swapText(input, quoted(pairs(",", pairTexts(pairNumbers))), chunk) == expected)
+            << pairNumbers.size() << " pairs, read size " << chunk;
+    }
+    SwapOptions random(SwapMode::Random);
+    random.delimiter = ",";
+    random.seed = seed;
+    ASSERT_TRUE(swapText(input, quoted(random), chunk) ==
+                model::shuffleQuoted(input, ",", seed, openLine))
+        << "random mode, read size " << chunk;
+}
+
 } // namespace
 
 TEST(ExchangeColumnsQuoted, GiveExactBytes)
@@ -1075,6 +1106,33 @@ TEST(ExchangeColumnsQuoted, GiveExactBytes)
         {"QuoteOnlyOpensAtFieldStart", "x\"a,b\"", ",", {{"1", "2"}}, true, "b\",x\"a"},
         {"EmptyQuotedField", "\"\",a\n\n", ",", {{"1", "2"}}, true, "a,\"\"\r\n\r\n"},
         {"EmptyDelimiterKeepsRecords", "\"a\nb\"\rc\nd", "", {{"1", "2"}}, true, "\"a\nb\"c\r\nd"},
+        {"CrBeforeOpeningQuote", "a,\r\"b,c\"\nd,e", ",", {{"1", "2"}}, true, "\"b,c\",a\r\ne,d"},
+        {"CrAfterClosingQuoteBeforeQuote",
+         "\"a\"\r\"b\",c\nd,e",
+         ",",
+         {{"1", "2"}},
+         true,
+         "c,\"a\"\"b\"\r\ne,d"},
+        {"QuotedFieldEndsTheData", "x,\"y\nz\"", ",", {{"1", "2"}}, true, "\"y\nz\",x"},
+        {"QuoteAfterCrLfOpens", "a,b\r\n\"c,d\",e", ",", {{"1", "2"}}, true, "b,a\r\ne,\"c,d\""},
+        {"QuotedQuoteAndEmptyQuoted",
+         "\"\"\"\",\"\",x",
+         ",",
+         {{"1", "3"}},
+         true,
+         "x,\"\",\"\"\"\""},
+        {"QuotesAfterTextAreOrdinary",
+         "\"a\"b\"c,d\"\ne,f",
+         ",",
+         {{"1", "2"}},
+         true,
+         "d\",\"a\"b\"c\r\nf,e"},
+        {"QuoteInPlainFieldBeforeLineEnd",
+         "a\"b,c\nd,\"e\nf\"\n",
+         ",",
+         {{"1", "2"}},
+         true,
+         "c,a\"b\r\n\"e\nf\",d\r\n"},
     };
     ScanLevels levels;
     for (PairScanLevel level : levels.all()) {
@@ -1138,6 +1196,154 @@ TEST(ExchangeColumnsQuoted, AgreeWithPlainModelOnRandomRecords)
                 }
             } else {
                 ASSERT_EQ(swapText(input, options, chunk), expected) << "input: " << input;
+            }
+        }
+    }
+}
+
+// Each shape of quoted record at every place in the 64 bytes the scan takes at a time and across
+// their edges, on every scan level: how the scan reads a quote depends on the bytes beside it,
+// which may lie in the 64 bytes before or after.
+TEST(ExchangeColumnsQuoted, AgreeWithPlainModelAtEveryPlaceInABlock)
+{
+    const std::string shapes[] = {
+        "\"a\"\"b,c\",d,e",      // a doubled quote and a delimiter inside
+        "\"x\n,\"\"\r\ny\",z,w", // LF, CR LF and a doubled quote inside
+        "\"\",\"\"\"\",v",       // an empty quoted field, and one holding a quote
+        "p\"q,\"r\",s",          // a quote in plain text, then one that does not open
+        "\"a\"b,\"c\nd\",e",     // text after a closing quote
+        "\"a\"b\"c,d\",e",       // and a quote in that text, which does not open
+        "a,\r\"b,c\",d",         // a CR before an opening quote
+        "\"a\"\r\"b\",c",        // a CR after a closing quote
+        "a\rb,\"c\r\",d",        // a stray CR, and a CR inside
+    };
+    const std::string after = "\"e,f\",g,\"h\ni\"\r\nj,k,l\n";
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        for (const std::string &shape : shapes) {
+            for (std::size_t place = 0; place < 128; ++place) {
+                // The first record puts the shape at every place; it comes again right after,
+                // across the next edge.
+                const std::string input =
+                    std::string(place, 'w') + "\n" + shape + "\n" + shape + "\r\n" + after;
+                SCOPED_TRACE(levelName(level) + ", place " + std::to_string(place) +
+                             ", shape: " + shape);
+                for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(37)})
+                    expectQuotedLikeModel(input, chunk, place);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A record of ten fields: plain ones, now and then with a quote or a stray CR in them, and quoted
+// ones holding delimiters (now and then dozens), LFs, CR LFs and doubled quotes, now and then
+// with text after them.
+std::string quotedRecord(std::mt19937 &random)
+{
+    static const char *const inside[] = {",", "\n", "\r\n", "\"\"", ",,", "x"};
+    std::string record;
+    for (int field = 0; field < 10; ++field) {
+        if (field > 0)
+            record += ',';
+        const unsigned kind = random() % 100;
+        if (kind < 33) {
+            record += '"';
+            for (int k = static_cast<int>(random() % 6); k > 0; --k)
+                record += inside[random() % 6];
+            if (kind < 5)
+                record += std::string(random() % 80, ',');
+            record += '"';
+            if (kind == 0)
+                record += "tail";
+        } else {
+            record += std::to_string(random() % 100000);
+            if (kind == 99)
+                record += random() % 2 ? "\"" : "\r";
+        }
+    }
+    record += random() % 4 == 0 ? "\r\n" : "\n";
+    return record;
+}
+
+} // namespace
+
+// Several megabytes of quoted records, so that the scan's marks of quoted parts wrap around many
+// times, after one longer than the read block, so that one pass of the scan covers megabytes.
+// Long records whose quoted first fields the scan must still read rightly when it reaches their
+// ends, a little under and over the longest record it writes itself in each build.
+TEST(ExchangeColumnsQuoted, LargeInputAgreesWithPlainModel)
+{
+    std::mt19937 random(31);
+    std::string input = "\"a,b\n" + std::string(3 << 19, 'y') + "\",c,d\n";
+    const std::size_t longSizes[] = {20000, 32000, 33000, 70000, 300000, 510000, 524000, 530000};
+    while (input.size() < (std::size_t(6) << 20)) {
+        const unsigned shape = random() % 400;
+        if (shape == 0) {
+            const std::size_t size = longSizes[random() % std::size(longSizes)];
+            input += "\"q,r\",\"s\nt\",u,v,w," + std::string(size, 'z') + "\n";
+        } else if (shape < 8) {
+            // Delimiters in quotes wherever the marks wrap around.
+            input += "\"" + std::string(random() % 3000, ',') + "\",x,y\n";
+        } else {
+            input += quotedRecord(random);
+        }
+    }
+    input += quotedRecord(random);
+    input.pop_back();
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        SCOPED_TRACE(levelName(level));
+        for (std::size_t chunk : {std::size_t(8) << 20, std::size_t(100003)})
+            expectQuotedLikeModel(input, chunk, 5);
+    }
+}
+
+// The line named for a quoted field that never closes counts every LF before it: those of the
+// records the scan did itself, of those it handed the plain way, and those inside quoted fields.
+TEST(ExchangeColumnsQuoted, OpenQuoteNamesItsLineAfterEveryKindOfRecord)
+{
+    const std::string kinds[] = {
+        "a,b,c\n",
+        "\"a\nb\",\"\r\n\",c\r\n",                    // line ends inside quotes
+        "a\"b,\"c\nd\",e\n",                          // a quote in plain text
+        "a\rb,\"c\nd\",e\n",                          // a stray CR
+        "\"" + std::string(600000, 'x') + "\n\",b\n", // longer than the scan writes itself
+    };
+    std::string mixed;
+    for (const std::string &kind : kinds)
+        mixed += kind;
+    std::vector<std::string> prefixes(std::begin(kinds), std::end(kinds));
+    prefixes.push_back(mixed);
+    // The field opens on the first line of its record, or on a later one.
+    const std::string openings[] = {"g,\"never\nclosed,h\n", "g,\"x\ny\",\"never closed\n"};
+    ScanLevels levels;
+    for (PairScanLevel level : levels.all()) {
+        setPairScanLevel(level);
+        for (const std::string &prefix : prefixes) {
+            std::string input;
+            while (input.size() < (std::size_t(2) << 20))
+                input += prefix;
+            for (const std::string &opening : openings) {
+                const std::string text = input + opening;
+                const std::size_t quote = text.rfind("\"never");
+                const auto line = 1 + std::count(text.begin(), text.begin() + quote, '\n');
+                SCOPED_TRACE(levelName(level) + ", line " + std::to_string(line) + ", records " +
+                             prefix.substr(0, 20));
+                for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(4099)}) {
+                    try {
+                        swapText(text, quoted(pairs(",", {{"1", "3"}})), chunk);
+                        ADD_FAILURE() << "no failure, read size " << chunk;
+                    } catch (const SwapError &error) {
+                        EXPECT_EQ(std::string(error.what()),
+                                  "The quoted field that begins on line " + std::to_string(line) +
+                                      " is never closed")
+                            << "read size " << chunk;
+                    }
+                }
             }
         }
     }
