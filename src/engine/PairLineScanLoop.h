@@ -247,6 +247,22 @@ inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
     return to + size;
 }
 
+// Copies column source of a line with the byte after it, for a one-byte delimiter: the
+// delimiter, or for the line's last column the first byte of its end, which the caller replaces.
+// One store for most columns instead of one for the column and one for the delimiter. Reads and
+// writes up to 31 bytes past the byte after the column.
+template <class Simd>
+inline char *moveColumnAndByte(char *to, const char *data, const std::ptrdiff_t *marks,
+                               std::uint32_t source)
+{
+    const std::ptrdiff_t begin = marks[source] + 1;
+    const auto size = static_cast<std::size_t>(marks[source + 1] - marks[source]);
+    std::memcpy(to, data + begin, 16);
+    if (size > 16) [[unlikely]]
+        copyWild<Simd>(to + 16, data + begin + 16, size - 16);
+    return to + size;
+}
+
 // The first four sources of an order, for unrolled moves.
 struct ShortOrder
 {
@@ -351,6 +367,18 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
           std::size_t moved, const Delimiter &delimiter, std::ptrdiff_t lineEnd)
 {
     const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
+    if constexpr (Delimiter::Size == 1) {
+        // Where the column that may end the line put the byte after it.
+        char *highest = to;
+        for (const std::uint32_t *source = order; source != order + moved; ++source) {
+            to = moveColumnAndByte<Simd>(to, data, marks, *source);
+            highest = *source + 1 == moved ? to - 1 : highest;
+        }
+        delimiter.put(highest);
+        to -= 1;
+        const std::ptrdiff_t rest = marks[moved];
+        return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+    }
     for (const std::uint32_t *source = order; source != order + moved; ++source) {
         const std::ptrdiff_t columnBegin = marks[*source] + delimiterSize;
         to = copyShort<Simd, 32>(to, data + columnBegin,
@@ -551,6 +579,17 @@ public:
             const std::uint16_t held = order[a];
             order[a] = order[b];
             order[b] = held;
+        }
+        if constexpr (D::Size == 1) {
+            // The last column took the line end's first byte along; the byte after the last
+            // column written is past the line.
+            char *highest = to;
+            for (std::size_t k = 0; k < n; ++k) {
+                to = moveColumnAndByte<Simd>(to, data, marks, order[k]);
+                highest = std::size_t(order[k]) + 1 == n ? to - 1 : highest;
+            }
+            m_delimiter.put(highest);
+            return to - 1;
         }
         for (std::size_t k = 0; k < n; ++k) {
             if (k > 0)
