@@ -640,7 +640,7 @@ private:
 // among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
 // the loop stops at the first 64 bytes that hold a CR and sets sawCr; with it, a CR right before
 // an LF ends the line with it, and any other sends its line the plain way.
-template <class Simd, class Lines, bool Cr>
+template <class Simd, class Lines, bool Cr, bool CountLineFeeds = false>
 std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
 {
     assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
@@ -655,6 +655,7 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
     std::ptrdiff_t lastStray = -1;
     const auto lfs = Simd::pattern('\n');
     const auto crs = Simd::pattern('\r');
+    std::uint64_t lineFeeds = 0;
     for (std::size_t offset = 0; offset < size; offset += 64) {
         // The padding after the data holds no LF and no CR, so a last short block needs no mask.
         std::uint64_t lfMask = mask64<Simd>(data + offset, lfs);
@@ -670,6 +671,8 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
             const std::ptrdiff_t lineBegin = lineStart;
             lineStart = lineFeed + 1;
+            if constexpr (CountLineFeeds)
+                ++lineFeeds;
             std::ptrdiff_t lineEnd = lineFeed;
             if constexpr (Cr) {
                 lineEnd -= (data[lineFeed - 1] == '\r') & (lineFeed > lineBegin);
@@ -711,6 +714,8 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
         }
     }
     context.to = to;
+    if constexpr (CountLineFeeds)
+        context.lineFeeds += lineFeeds;
     return static_cast<std::size_t>(lineStart);
 }
 
@@ -729,6 +734,18 @@ template <class Simd, class Lines> struct PlainLoop
     static std::size_t run(char *data, std::size_t size, PairScanContext &context)
     {
         return scanLinesOf<Simd, Lines>(data, size, context);
+    }
+};
+
+// Quoted fields on data without a quote or a CR: records are lines, as without quoted fields, so
+// the loop of plain lines does the work, without QuotedLoop's marking of every 64 bytes, and
+// counts the LFs as QuotedLoop does. One search of the data costs far less than the marking.
+template <class Simd, class Lines> struct UnquotedLoop
+{
+    static std::size_t run(char *data, std::size_t size, PairScanContext &context)
+    {
+        context.quoteStop = false;
+        return scanLines<Simd, Lines, false, true>(data, size, context);
     }
 };
 
@@ -877,7 +894,24 @@ template <class Simd, class Lines> struct QuotedLoop
     }
 };
 
-// Loop is PlainLoop or QuotedLoop, with the line work as its template argument.
+// Whether data[0, size) holds a double quote or a CR.
+template <class Simd> bool holdsQuoteOrCr(const char *data, std::size_t size)
+{
+    const auto quotes = Simd::pattern('"');
+    const auto crs = Simd::pattern('\r');
+    std::size_t offset = 0;
+    for (; offset + 64 <= size; offset += 64) {
+        if ((mask64<Simd>(data + offset, quotes) | mask64<Simd>(data + offset, crs)) != 0)
+            return true;
+    }
+    for (; offset < size; ++offset) {
+        if (data[offset] == '"' || data[offset] == '\r')
+            return true;
+    }
+    return false;
+}
+
+// Loop is PlainLoop, UnquotedLoop or QuotedLoop, with the line work as its template argument.
 template <class Simd, class D, int Fixed, template <class, class> class Loop>
 std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &context)
 {
@@ -911,6 +945,12 @@ std::size_t scanPairLinesWith(char *data, std::size_t size, PairScanContext &con
 {
     const std::size_t delimiterSize = context.delimiterSize;
     if (context.quotedFields) {
+        if (!holdsQuoteOrCr<Simd>(data, size)) {
+            if (context.randomMode)
+                return UnquotedLoop<Simd, RandomLines<Simd, Delimiter<Simd, 1>>>::run(data, size,
+                                                                                      context);
+            return scanPairs<Simd, Delimiter<Simd, 1>, UnquotedLoop>(data, size, context);
+        }
         if (context.randomMode)
             return QuotedLoop<Simd, RandomLines<Simd, QuotedDelimiter<Simd>>>::run(data, size,
                                                                                    context);
