@@ -247,6 +247,22 @@ inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
     return to + size;
 }
 
+// Copies column source of a line with the byte after it, for a one-byte delimiter: the
+// delimiter, or for the line's last column the first byte of its end, which the caller replaces.
+// One store for most columns instead of one for the column and one for the delimiter. Reads and
+// writes up to 31 bytes past the byte after the column.
+template <class Simd>
+inline char *moveColumnAndByte(char *to, const char *data, const std::ptrdiff_t *marks,
+                               std::uint32_t source)
+{
+    const std::ptrdiff_t begin = marks[source] + 1;
+    const auto size = static_cast<std::size_t>(marks[source + 1] - marks[source]);
+    std::memcpy(to, data + begin, 16);
+    if (size > 16) [[unlikely]]
+        copyWild<Simd>(to + 16, data + begin + 16, size - 16);
+    return to + size;
+}
+
 // The first four sources of an order, for unrolled moves.
 struct ShortOrder
 {
@@ -351,6 +367,18 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
           std::size_t moved, const Delimiter &delimiter, std::ptrdiff_t lineEnd)
 {
     const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
+    if constexpr (Delimiter::Size == 1) {
+        // Where the column that may end the line put the byte after it.
+        char *highest = to;
+        for (const std::uint32_t *source = order; source != order + moved; ++source) {
+            to = moveColumnAndByte<Simd>(to, data, marks, *source);
+            highest = *source + 1 == moved ? to - 1 : highest;
+        }
+        delimiter.put(highest);
+        to -= 1;
+        const std::ptrdiff_t rest = marks[moved];
+        return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+    }
     for (const std::uint32_t *source = order; source != order + moved; ++source) {
         const std::ptrdiff_t columnBegin = marks[*source] + delimiterSize;
         to = copyShort<Simd, 32>(to, data + columnBegin,
@@ -552,6 +580,17 @@ public:
             order[a] = order[b];
             order[b] = held;
         }
+        if constexpr (D::Size == 1) {
+            // The last column took the line end's first byte along; the byte after the last
+            // column written is past the line.
+            char *highest = to;
+            for (std::size_t k = 0; k < n; ++k) {
+                to = moveColumnAndByte<Simd>(to, data, marks, order[k]);
+                highest = std::size_t(order[k]) + 1 == n ? to - 1 : highest;
+            }
+            m_delimiter.put(highest);
+            return to - 1;
+        }
         for (std::size_t k = 0; k < n; ++k) {
             if (k > 0)
                 to = m_delimiter.put(to);
@@ -601,7 +640,7 @@ private:
 // among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
 // the loop stops at the first 64 bytes that hold a CR and sets sawCr; with it, a CR right before
 // an LF ends the line with it, and any other sends its line the plain way.
-template <class Simd, class Lines, bool Cr>
+template <class Simd, class Lines, bool Cr, bool CountLineFeeds = false>
 std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
 {
     assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
@@ -616,6 +655,7 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
     std::ptrdiff_t lastStray = -1;
     const auto lfs = Simd::pattern('\n');
     const auto crs = Simd::pattern('\r');
+    std::uint64_t lineFeeds = 0;
     for (std::size_t offset = 0; offset < size; offset += 64) {
         // The padding after the data holds no LF and no CR, so a last short block needs no mask.
         std::uint64_t lfMask = mask64<Simd>(data + offset, lfs);
@@ -631,6 +671,8 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
                 static_cast<std::ptrdiff_t>(offset) + __builtin_ctzll(lfMask);
             const std::ptrdiff_t lineBegin = lineStart;
             lineStart = lineFeed + 1;
+            if constexpr (CountLineFeeds)
+                ++lineFeeds;
             std::ptrdiff_t lineEnd = lineFeed;
             if constexpr (Cr) {
                 lineEnd -= (data[lineFeed - 1] == '\r') & (lineFeed > lineBegin);
@@ -672,6 +714,8 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
         }
     }
     context.to = to;
+    if constexpr (CountLineFeeds)
+        context.lineFeeds += lineFeeds;
     return static_cast<std::size_t>(lineStart);
 }
 
@@ -690,6 +734,18 @@ template <class Simd, class Lines> struct PlainLoop
     static std::size_t run(char *data, std::size_t size, PairScanContext &context)
     {
         return scanLinesOf<Simd, Lines>(data, size, context);
+    }
+};
+
+// Quoted fields on data without a quote or a CR: records are lines, as without quoted fields, so
+// the loop of plain lines does the work, without QuotedLoop's marking of every 64 bytes, and
+// counts the LFs as QuotedLoop does. One search of the data costs far less than the marking.
+template <class Simd, class Lines> struct UnquotedLoop
+{
+    static std::size_t run(char *data, std::size_t size, PairScanContext &context)
+    {
+        context.quoteStop = false;
+        return scanLines<Simd, Lines, false, true>(data, size, context);
     }
 };
 
@@ -838,7 +894,24 @@ template <class Simd, class Lines> struct QuotedLoop
     }
 };
 
-// Loop is PlainLoop or QuotedLoop, with the line work as its template argument.
+// Whether data[0, size) holds a double quote or a CR.
+template <class Simd> bool holdsQuoteOrCr(const char *data, std::size_t size)
+{
+    const auto quotes = Simd::pattern('"');
+    const auto crs = Simd::pattern('\r');
+    std::size_t offset = 0;
+    for (; offset + 64 <= size; offset += 64) {
+        if ((mask64<Simd>(data + offset, quotes) | mask64<Simd>(data + offset, crs)) != 0)
+            return true;
+    }
+    for (; offset < size; ++offset) {
+        if (data[offset] == '"' || data[offset] == '\r')
+            return true;
+    }
+    return false;
+}
+
+// Loop is PlainLoop, UnquotedLoop or QuotedLoop, with the line work as its template argument.
 template <class Simd, class D, int Fixed, template <class, class> class Loop>
 std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &context)
 {
@@ -872,6 +945,12 @@ std::size_t scanPairLinesWith(char *data, std::size_t size, PairScanContext &con
 {
     const std::size_t delimiterSize = context.delimiterSize;
     if (context.quotedFields) {
+        if (!holdsQuoteOrCr<Simd>(data, size)) {
+            if (context.randomMode)
+                return UnquotedLoop<Simd, RandomLines<Simd, Delimiter<Simd, 1>>>::run(data, size,
+                                                                                      context);
+            return scanPairs<Simd, Delimiter<Simd, 1>, UnquotedLoop>(data, size, context);
+        }
         if (context.randomMode)
             return QuotedLoop<Simd, RandomLines<Simd, QuotedDelimiter<Simd>>>::run(data, size,
                                                                                    context);
