@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 using namespace quorvel;
 using namespace Qt::StringLiterals;
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void outputPaths();
     void swapOptionsReadFromTheWindow_data();
     void swapOptionsReadFromTheWindow();
+    void failingFileIsReportedAndTheRunGoesOn_data();
     void failingFileIsReportedAndTheRunGoesOn();
     void listedInputsAreNeverReplaced_data();
     void listedInputsAreNeverReplaced();
@@ -367,17 +369,35 @@ void BatchRunTest::swapOptionsReadFromTheWindow()
     QCOMPARE(readAll(dir.filePath(u"a_Swap.txt"_s)), output);
 }
 
+void BatchRunTest::failingFileIsReportedAndTheRunGoesOn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << u"missing.txt"_s << false << u"Cannot open"_s;
+    // A pipe without a writer would hold the run in its open for ever.
+    QTest::newRow("FIFO without a writer")
+        << u"pipe.txt"_s << true << u"it is a FIFO (named pipe), not a regular file"_s;
+}
+
 void BatchRunTest::failingFileIsReportedAndTheRunGoesOn()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     write(dir.filePath(u"a.txt"_s), "1 2");
     write(dir.filePath(u"c.txt"_s), "3 4");
+    QStringList expectedFiles{u"a.txt"_s, u"a_Swap.txt"_s, u"c.txt"_s, u"c_Swap.txt"_s};
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
+        expectedFiles.append(name);
+    }
     FileListWindow window;
     swapFirstTwo(window);
     window.option("Option8")->setValue(true);
     window.text("Text2")->assign(dir.path());
-    window.setRows(
-        {dir.filePath(u"a.txt"_s), dir.filePath(u"missing.txt"_s), dir.filePath(u"c.txt"_s)});
+    window.setRows({dir.filePath(u"a.txt"_s), dir.filePath(name), dir.filePath(u"c.txt"_s)});
     window.click("PushButton2");
 
     const auto boxes = window.dialogs.messageBoxes();
@@ -387,13 +407,13 @@ void BatchRunTest::failingFileIsReportedAndTheRunGoesOn()
     const QString report = boxes.at(0).text;
     const qsizetype lineEnd = report.indexOf(u"\r\n"_s);
     QVERIFY2(lineEnd > 0, qPrintable(report)); // the engine's description comes first
-    QVERIFY2(report.left(lineEnd).contains(u"missing.txt"_s), qPrintable(report));
+    QVERIFY2(report.left(lineEnd).contains(name), qPrintable(report));
+    QVERIFY2(report.left(lineEnd).contains(reason), qPrintable(report));
     QVERIFY2(report.mid(lineEnd + 2).startsWith(RunLocation + u"136\r\r"_s), qPrintable(report));
     QCOMPARE(boxes.at(1).text, Done);
     QCOMPARE(readAll(dir.filePath(u"a_Swap.txt"_s)), QByteArray("2 1"));
     QCOMPARE(readAll(dir.filePath(u"c_Swap.txt"_s)), QByteArray("4 3"));
-    QCOMPARE(filesIn(dir.path()),
-             (QStringList{u"a.txt"_s, u"a_Swap.txt"_s, u"c.txt"_s, u"c_Swap.txt"_s}));
+    QCOMPARE(filesIn(dir.path()), expectedFiles);
     QCOMPARE(window.form.mousePointer(), WindowPointer::Default);
 }
 
