@@ -1,6 +1,8 @@
 #include "engine/AtomicOutputFile.h"
 #include "engine/ExchangeColumns.h"
 
+#include "TempFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,43 +32,9 @@
 
 namespace fs = std::filesystem;
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-output-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path &path() const { return m_path; }
-    std::string operator/(const std::string &name) const { return (m_path / name).string(); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const auto &entry : fs::directory_iterator(m_path))
-            result.push_back(entry.path().filename().string());
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-private:
-    fs::path m_path;
-};
 
 SwapOptions swapOneAndTwo()
 {
