@@ -36,6 +36,15 @@ namespace {
 #endif
 constexpr std::size_t BlockSize = QUORVEL_STREAM_BLOCK_SIZE;
 
+// The read block with its padding and the output block share one mapping: two blocks of 1 MiB
+// then fill one 2 MiB huge page instead of two. The read block gives up 4 KiB for its padding,
+// so it stays a whole number of 4 KiB pages and the output block starts on a page.
+constexpr std::size_t SmallPage = 4096;
+constexpr std::size_t ReadCapacity =
+    BlockSize >= 4 * SmallPage ? (BlockSize - 2 * ScanPadding) / SmallPage * SmallPage : BlockSize;
+constexpr std::size_t ReadRoom = ScanPadding + ReadCapacity + ScanPadding;
+constexpr std::size_t OutputAt = (ReadRoom + SmallPage - 1) / SmallPage * SmallPage;
+
 // Finds the delimiter left to right without overlap, as a split at every occurrence does; with
 // quoted fields, not inside the quoted part of a field.
 class DelimiterFinder final
@@ -821,14 +830,15 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
     // The bytes of the line being read, for the description of a failed allocation.
     std::size_t lineBytes = 0;
     try {
-        OutputBuffer out(sink, BlockSize);
+        LargeBuffer shared(OutputAt + BlockSize);
+        OutputBuffer out(sink, shared.data() + OutputAt, BlockSize);
         LineSwapper swapper(options, out);
         LineFeeder feeder(options, swapper, out);
 
-        std::size_t capacity = BlockSize;
+        std::size_t capacity = ReadCapacity;
         // Readable bytes surround the data, so searches may load whole vectors; the one before
         // it is never a CR.
-        LargeBuffer input(ScanPadding + capacity + ScanPadding);
+        LargeBuffer input(shared.data(), ReadRoom);
         std::memset(input.data(), 0, ScanPadding);
         char *buffer = input.data() + ScanPadding;
         std::size_t filled = readFully(source, buffer, 4);
@@ -839,7 +849,7 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
         for (bool atEnd = false; !atEnd;) {
             checkCancel(hooks);
             if (capacity - filled < capacity / 4 ||
-                (capacity > BlockSize && filled - start <= BlockSize / 2)) {
+                (capacity > ReadCapacity && filled - start <= ReadCapacity / 2)) {
                 if (start > 0) {
                     std::memmove(buffer, buffer + start, filled - start);
                     filled -= start;
@@ -851,11 +861,11 @@ void ExchangeColumnsStream(ByteSource &source, ByteSink &sink, const SwapOptions
                     input.grow(ScanPadding + capacity * 2 + ScanPadding, ScanPadding + filled);
                     buffer = input.data() + ScanPadding;
                     capacity *= 2;
-                } else if (capacity > BlockSize && filled <= BlockSize / 2) {
+                } else if (capacity > ReadCapacity && filled <= ReadCapacity / 2) {
                     // The long line is done: give its room back.
-                    input.shrink(ScanPadding + BlockSize + ScanPadding);
+                    input.shrink(ReadRoom);
                     buffer = input.data() + ScanPadding;
-                    capacity = BlockSize;
+                    capacity = ReadCapacity;
                 }
             }
             const std::size_t got = source.read(buffer + filled, capacity - filled);

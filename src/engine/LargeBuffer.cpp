@@ -52,9 +52,14 @@ LargeBuffer::LargeBuffer(std::size_t size) : m_mapped(roundUp(size))
     m_size = m_mapped;
 }
 
+LargeBuffer::LargeBuffer(char *room, std::size_t size)
+    : m_data(room), m_size(size), m_room(room), m_roomSize(size)
+{}
+
 LargeBuffer::~LargeBuffer()
 {
-    ::munmap(m_data, m_mapped);
+    if (m_mapped > 0)
+        ::munmap(m_data, m_mapped);
 }
 
 void LargeBuffer::grow(std::size_t size, std::size_t kept)
@@ -62,6 +67,14 @@ void LargeBuffer::grow(std::size_t size, std::size_t kept)
     if (size <= m_size)
         return;
     const std::size_t mapped = roundUp(size);
+    if (m_mapped == 0) {
+        char *own = mapAligned(mapped);
+        std::memcpy(own, m_data, kept);
+        m_data = own;
+        m_mapped = mapped;
+        m_size = mapped;
+        return;
+    }
 #ifdef MREMAP_MAYMOVE
     // The kernel moves the pages: nothing is copied, and the old room is not held twice.
     void *moved = ::mremap(m_data, m_mapped, mapped, MREMAP_MAYMOVE);
@@ -82,6 +95,17 @@ void LargeBuffer::grow(std::size_t size, std::size_t kept)
 
 void LargeBuffer::shrink(std::size_t size)
 {
+    if (m_mapped == 0)
+        return;
+    if (m_room != nullptr && size <= m_roomSize) {
+        // The room it started in is still held: the own mapping can go entirely.
+        std::memcpy(m_room, m_data, size);
+        ::munmap(m_data, m_mapped);
+        m_data = m_room;
+        m_size = m_roomSize;
+        m_mapped = 0;
+        return;
+    }
     const std::size_t mapped = roundUp(size);
     if (mapped >= m_mapped)
         return;

@@ -14,6 +14,10 @@ class LargeBuffer final
 public:
     // Room for at least size bytes. Throws std::bad_alloc when the system refuses.
     explicit LargeBuffer(std::size_t size);
+    // The size bytes at room, inside a mapping the caller keeps until this buffer is gone; so
+    // small buffers can share one huge page. Growing moves to a mapping of its own, and a
+    // shrink that fits moves back.
+    LargeBuffer(char *room, std::size_t size);
     ~LargeBuffer();
     LargeBuffer(const LargeBuffer &) = delete;
     LargeBuffer &operator=(const LargeBuffer &) = delete;
@@ -25,13 +29,17 @@ public:
     // std::bad_alloc, keeping the buffer as it was, when the system refuses.
     void grow(std::size_t size, std::size_t kept);
 
-    // Gives back all room past size bytes (rounded up to a huge page); the bytes before it stay.
+    // Gives back all room past size bytes (rounded up to a huge page, or all of the buffer's own
+    // mapping when size fits the room it started in); the bytes before it stay; data() may move.
     void shrink(std::size_t size);
 
 private:
     char *m_data = nullptr;
     std::size_t m_size = 0;
+    // Zero while the buffer lives in the caller's room.
     std::size_t m_mapped = 0;
+    char *m_room = nullptr;
+    std::size_t m_roomSize = 0;
 };
 
 } // namespace quorvel

@@ -13,8 +13,10 @@ namespace quorvel {
 class OutputBuffer final
 {
 public:
-    OutputBuffer(ByteSink &sink, std::size_t capacity)
-        : m_sink(sink), m_capacity(capacity), m_data(capacity)
+    // Collects in the capacity bytes at room, which the caller keeps until this buffer is gone;
+    // a larger line moves the buffer to a mapping of its own.
+    OutputBuffer(ByteSink &sink, char *room, std::size_t capacity)
+        : m_sink(sink), m_capacity(capacity), m_data(room, capacity)
     {}
 
     // Room for size more bytes, to be written directly and then passed to commit().
