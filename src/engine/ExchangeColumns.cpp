@@ -611,6 +611,9 @@ public:
         m_marks.resize((randomMode ? ScanShuffleLimit : needed) + 1);
         marks = m_marks.data();
         markCount = m_marks.size();
+        m_positions.resize(PositionCount);
+        positions = m_positions.data();
+        positionCount = m_positions.size();
         if (randomMode) {
             m_shuffle.resize(3 * ScanShuffleLimit);
             shuffle = m_shuffle.data();
@@ -698,7 +701,11 @@ private:
     OutputBuffer &m_out;
     RecordScanner m_records;
     std::vector<std::uint64_t> m_quoteRing;
+    // Enough for the delimiters of most lines that have more than a few.
+    static constexpr std::size_t PositionCount = 4096;
+
     std::vector<std::ptrdiff_t> m_marks;
+    std::vector<std::ptrdiff_t> m_positions;
     std::vector<std::uint16_t> m_shuffle;
 };
 #endif

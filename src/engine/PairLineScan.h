@@ -23,6 +23,9 @@ inline constexpr std::size_t ScanPadding = 64;
 // The longest delimiter the fast scan takes; longer ones go the plain way.
 inline constexpr std::size_t ScanDelimiterLimit = 16;
 
+// The fewest entries at PairScanContext::positions.
+inline constexpr std::size_t ScanPositionsMin = 256;
+
 // The most columns a random-mode line may have for the fast scan to shuffle it; the plain way
 // takes the rest.
 inline constexpr std::size_t ScanShuffleLimit = 1024;
@@ -73,6 +76,10 @@ public:
     std::size_t moved = 0;
     const PairPlan::Move *moves = nullptr;
     std::size_t moveCount = 0;
+    // Where the scan of one-byte delimiters keeps the places of a block's delimiters and LFs,
+    // positionCount entries: at least ScanPositionsMin.
+    std::ptrdiff_t *positions = nullptr;
+    std::size_t positionCount = 0;
     // Random mode: the generator, and room for 3 * ScanShuffleLimit entries.
     RandomColumnDrawer *drawer = nullptr;
     std::uint16_t *shuffle = nullptr;

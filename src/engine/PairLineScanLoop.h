@@ -32,11 +32,16 @@
 // end, which is no more than the data's size. In random mode at most ScanShuffleLimit + 1 marks
 // are written: a line with more delimiters goes the plain way.
 //
+// Places. scanIndexed loads as the line-end search does and writes at most 64 entries (16 when
+// fewer bytes of a block are places) after the last place it keeps, only when at least 64
+// entries are left at context.positions. A line's marks are a run of those entries.
+//
 // Quoted fields. QuotedLoop loads as the line-end search does, and QuotedDelimiter takes its
 // marks from a ring whose index is taken modulo its size.
 //
-// Debug builds (assert) check the padding, the room before each line, the length of each line
-// moved here, the room left after shortLine, and the room for every mark written.
+// Builds with assertions check the padding, the room before each line, the length of each line
+// moved here, the room left after shortLine, the room for every mark written, and that a line's
+// run of places starts after the LF before it and ends at its own.
 
 #include "engine/PairLineScan.h"
 
@@ -360,20 +365,24 @@ moveSparse(char *to, const char *data, const std::ptrdiff_t *marks, const PairPl
 
 // The general move when most columns move: each column up to the last that moves is copied from
 // its source, then a delimiter; the rest of the line begins with the delimiter after the last
-// column moved (which replaces the one written last).
+// column moved (which replaces the one written last). Column moved - 1 goes to slot lastSlot.
 template <class Simd, class Delimiter>
 [[gnu::always_inline]] inline char *
 moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::uint32_t *order,
-          std::size_t moved, const Delimiter &delimiter, std::ptrdiff_t lineEnd)
+          std::size_t moved, std::size_t lastSlot, const Delimiter &delimiter,
+          std::ptrdiff_t lineEnd)
 {
     const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
     if constexpr (Delimiter::Size == 1) {
-        // Where the column that may end the line put the byte after it.
-        char *highest = to;
-        for (const std::uint32_t *source = order; source != order + moved; ++source) {
+        assert(lastSlot < moved && order[lastSlot] + 1 == moved);
+        const std::uint32_t *source = order;
+        for (; source != order + lastSlot; ++source)
             to = moveColumnAndByte<Simd>(to, data, marks, *source);
-            highest = *source + 1 == moved ? to - 1 : highest;
-        }
+        to = moveColumnAndByte<Simd>(to, data, marks, *source++);
+        // The column that may end the line put the byte after it here.
+        char *const highest = to - 1;
+        for (; source != order + moved; ++source)
+            to = moveColumnAndByte<Simd>(to, data, marks, *source);
         delimiter.put(highest);
         to -= 1;
         const std::ptrdiff_t rest = marks[moved];
@@ -406,6 +415,9 @@ public:
     }
 
     static constexpr bool MayDecline = false;
+    // Whether the loop should find the delimiters of whole blocks and call marked(): the quick
+    // ways of a few columns find theirs faster from the line.
+    static constexpr bool Indexed = Fixed == 0 && Size == 1;
 
     // Writes the non-empty line data[lineBegin, lineEnd) without its line end; returns where
     // it ends, and sets limit when the room changed. (Random lines may return nullptr instead:
@@ -458,6 +470,30 @@ public:
             }
         }
         return lineGeneral(to, limit, data, lineBegin, lineEnd, 0);
+    }
+
+    // line() for a line whose delimiters the loop found: marks[0] is lineBegin - 1, marks[1 ..
+    // delimiters] are all its delimiters and marks[delimiters + 1] is lineEnd.
+    [[gnu::always_inline]] char *marked(char *to, char *&limit, const char *data,
+                                        std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
+                                        const std::ptrdiff_t *marks, std::size_t delimiters)
+    {
+        if (delimiters + 1 < m_needed) [[unlikely]] {
+            assert(delimiters + 1 <= m_context.markCount);
+            std::copy(marks, marks + delimiters + 1, m_marks);
+            to = m_context.shortLine(to, data, delimiters, lineEnd);
+            limit = m_context.limit;
+            assert(limit - to >= 2);
+            return to;
+        }
+        if (!m_resolved) [[unlikely]] {
+            m_context.resolveOrder();
+            load();
+        }
+        [[maybe_unused]] const char *const lineOutput = to;
+        to = moveGeneral(to, data, marks, lineBegin, lineEnd);
+        assert(to == lineOutput + (lineEnd - lineBegin));
+        return to;
     }
 
 private:
@@ -517,6 +553,11 @@ private:
     {
         m_order.load(m_context.order, m_context.moved);
         m_dense = m_context.moveCount * 2 > m_context.moved;
+        m_lastSlot = 0;
+        for (std::size_t k = 0; k < m_context.moved; ++k) {
+            if (m_context.order[k] + 1 == m_context.moved)
+                m_lastSlot = k;
+        }
         m_resolved = true;
     }
 
@@ -525,8 +566,8 @@ private:
                                              std::ptrdiff_t lineEnd)
     {
         if (m_dense)
-            return moveDense<Simd>(to, data, marks, m_context.order, m_context.moved, m_delimiter,
-                                   lineEnd);
+            return moveDense<Simd>(to, data, marks, m_context.order, m_context.moved, m_lastSlot,
+                                   m_delimiter, lineEnd);
         return moveSparse<Simd>(to, data, marks, m_context.moves, m_context.moveCount,
                                 static_cast<std::ptrdiff_t>(m_delimiter.size()), lineBegin,
                                 lineEnd);
@@ -540,6 +581,8 @@ private:
     bool m_resolved = false;
     // Whether most columns up to the last that moves do move.
     bool m_dense = false;
+    // The slot that the last column moved goes to.
+    std::size_t m_lastSlot = 0;
     ShortOrder m_order;
 };
 
@@ -554,6 +597,7 @@ public:
     {}
 
     static constexpr bool MayDecline = true;
+    static constexpr bool Indexed = D::Size == 1;
 
     [[gnu::always_inline]] char *line(char *to, char *&, const char *data, std::ptrdiff_t lineBegin,
                                       std::ptrdiff_t lineEnd)
@@ -566,8 +610,26 @@ public:
         // Perhaps more columns than the table holds: the plain way.
         if (found == ScanShuffleLimit) [[unlikely]]
             return nullptr;
-        const std::size_t n = found + 1;
-        marks[n] = lineEnd;
+        marks[found + 1] = lineEnd;
+        return shuffle(to, data, marks, found + 1);
+    }
+
+    // line() for a line whose delimiters the loop found, as PairLines::marked() has them.
+    [[gnu::always_inline]] char *marked(char *to, char *&, const char *data, std::ptrdiff_t,
+                                        std::ptrdiff_t, const std::ptrdiff_t *marks,
+                                        std::size_t delimiters)
+    {
+        if (delimiters >= ScanShuffleLimit) [[unlikely]]
+            return nullptr;
+        return shuffle(to, data, marks, delimiters + 1);
+    }
+
+private:
+    // Writes the n columns of the line that marks[0, n] delimit in a random order.
+    [[gnu::always_inline]] char *shuffle(char *to, const char *data, const std::ptrdiff_t *marks,
+                                         std::size_t n)
+    {
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
         std::uint16_t *const order = m_order;
         std::uint16_t *const picks = m_order + ScanShuffleLimit;
         draw(picks, 2 * n, n);
@@ -601,7 +663,6 @@ public:
         return to;
     }
 
-private:
     // Draws count columns of 1..n by the drawer's rule into picks, each less one; n is far below
     // ColumnBitsLimit here. No branch per draw: every value is written, and only a column in
     // 1..n moves on to the next pick (a value for n + 1 is drawn again).
@@ -719,13 +780,191 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
     return static_cast<std::size_t>(lineStart);
 }
 
+// The place of the lowest set bit of bits, or any value when none is set. TZCNT, which older
+// processors run as BSF; written out so that the compiler cannot branch on bits being zero.
+inline std::ptrdiff_t lowestPlace(std::uint64_t bits)
+{
+    std::uint64_t place;
+    asm("rep bsf %1, %0" : "=r"(place) : "r"(bits) : "cc");
+    return static_cast<std::ptrdiff_t>(place);
+}
+
+// Writes base plus the place of each set bit of bits, lowest first, at out; returns the end of
+// what it wrote. Writes 16 entries (whatever their values past the bits) when there are fewer
+// bits, so that most blocks take no branch that depends on their count.
+inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
+{
+    const int count = std::popcount(bits);
+    std::ptrdiff_t *const end = out + count;
+    for (int k = 0; k < 8; ++k) {
+        out[k] = base + lowestPlace(bits);
+        bits &= bits - 1;
+    }
+    if (count > 8) {
+        for (int k = 8; k < 16; ++k) {
+            out[k] = base + lowestPlace(bits);
+            bits &= bits - 1;
+        }
+        for (out += 16; bits != 0; bits &= bits - 1)
+            *out++ = base + std::countr_zero(bits);
+    }
+    return end;
+}
+
+// scanLines for a one-byte delimiter whose lines need most of their delimiters: the places of
+// every delimiter and LF of each 64 bytes are written to context.positions at once, so that a
+// line's marks are a run of them (its first is the LF before it) and no line searches its own.
+// A line with more delimiters than positions holds is lost from the positions and goes to
+// Lines::line() as in scanLines.
+template <class Simd, class Lines, bool Cr>
+std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
+{
+    assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
+    assert(std::memchr(data + size, '\r', ScanPadding) == nullptr);
+    assert(data[-1] != '\r');
+    assert(context.delimiterSize == 1 && context.positionCount >= ScanPositionsMin);
+    Lines lines(context);
+    char *to = context.to;
+    char *limit = context.limit;
+    const std::size_t roomLimit = context.roomLimit;
+    std::ptrdiff_t *const positions = context.positions;
+    const std::size_t positionCount = context.positionCount;
+    // positions[first - 1] is the LF before the current line (-1 before the data), positions
+    // [first, written) what came after it.
+    positions[0] = -1;
+    std::size_t first = 1;
+    std::size_t written = 1;
+    bool lost = false;
+    std::ptrdiff_t lineStart = 0;
+    std::ptrdiff_t lastStray = -1;
+    const auto lfs = Simd::pattern('\n');
+    const auto crs = Simd::pattern('\r');
+    const auto delimiters = Simd::pattern(context.delimiter[0]);
+    // The places of each 64 bytes are written while the lines of the 64 before are done, so that
+    // a line's marks are stored well before it loads them.
+    std::uint64_t aheadLfs = mask64<Simd>(data, lfs);
+    std::uint64_t aheadPlaces = aheadLfs | mask64<Simd>(data, delimiters);
+    std::size_t aheadBase = written;
+    written = static_cast<std::size_t>(placesOf(positions + written, aheadPlaces, 0) - positions);
+    for (std::size_t offset = 0; offset < size; offset += 64) {
+        std::uint64_t lfMask = aheadLfs;
+        const std::uint64_t places = aheadPlaces;
+        std::size_t blockBase = aheadBase;
+        if constexpr (Cr) {
+            const std::uint64_t crMask = mask64<Simd>(data + offset, crs);
+            const std::uint64_t nextLf = data[offset + 64] == '\n';
+            const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
+            if (stray != 0) [[unlikely]]
+                lastStray = static_cast<std::ptrdiff_t>(offset + 63) - __builtin_clzll(stray);
+        }
+        const std::size_t ahead = offset + 64;
+        if (ahead < size) {
+            // Room for the 64 places the next bytes may add.
+            if (written + 64 > positionCount) [[unlikely]] {
+                const std::size_t kept = written - (first - 1);
+                if (kept + 64 > positionCount) {
+                    // The current line loses the places before these 64 bytes.
+                    positions[0] = positions[first - 1];
+                    std::memmove(positions + 1, positions + blockBase,
+                                 (written - blockBase) * sizeof *positions);
+                    written = 1 + written - blockBase;
+                    blockBase = 1;
+                    lost = true;
+                } else {
+                    std::memmove(positions, positions + (first - 1), kept * sizeof *positions);
+                    written = kept;
+                    blockBase -= first - 1;
+                }
+                first = 1;
+            }
+            aheadLfs = mask64<Simd>(data + ahead, lfs);
+            aheadPlaces = aheadLfs | mask64<Simd>(data + ahead, delimiters);
+            aheadBase = written;
+            written = static_cast<std::size_t>(
+                placesOf(positions + written, aheadPlaces, static_cast<std::ptrdiff_t>(ahead)) -
+                positions);
+        }
+        for (; lfMask != 0; lfMask &= lfMask - 1) {
+            const int bit = __builtin_ctzll(lfMask);
+            const std::ptrdiff_t lineFeed = static_cast<std::ptrdiff_t>(offset) + bit;
+            const std::ptrdiff_t lineBegin = lineStart;
+            lineStart = lineFeed + 1;
+            // The LF's place, and the line's delimiters before it.
+            const std::size_t at =
+                blockBase +
+                static_cast<std::size_t>(std::popcount(places & ((std::uint64_t(2) << bit) - 1))) -
+                1;
+            const std::size_t lineFirst = first;
+            first = at + 1;
+            const bool whole = !lost;
+            lost = false;
+            std::ptrdiff_t lineEnd = lineFeed;
+            if constexpr (Cr) {
+                lineEnd -= (data[lineFeed - 1] == '\r') & (lineFeed > lineBegin);
+                if (lastStray >= lineBegin &&
+                    std::memchr(data + lineBegin, '\r',
+                                static_cast<std::size_t>(lineEnd - lineBegin))) [[unlikely]] {
+                    to = context.plainLine(to, data, lineBegin, lineFeed);
+                    limit = context.limit;
+                    continue;
+                }
+            }
+            const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
+            const std::size_t need = lineSize + 2 + ScanPadding;
+            if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+                if (need > roomLimit) {
+                    to = context.plainLine(to, data, lineBegin, lineFeed);
+                    limit = context.limit;
+                    continue;
+                }
+                to = context.makeRoom(to, need);
+                limit = context.limit;
+            }
+            assert(static_cast<std::size_t>(limit - to) >= need);
+            if (lineSize > 0) {
+                char *output = nullptr;
+                if (whole) [[likely]] {
+                    assert(positions[lineFirst - 1] == lineBegin - 1 && positions[at] == lineFeed);
+                    // The line's last column ends before its CR.
+                    positions[at] = lineEnd;
+                    output = lines.marked(to, limit, data, lineBegin, lineEnd,
+                                          positions + (lineFirst - 1), at - lineFirst);
+                    positions[at] = lineFeed;
+                } else {
+                    output = lines.line(to, limit, data, lineBegin, lineEnd);
+                }
+                if constexpr (Lines::MayDecline) {
+                    if (!output) [[unlikely]] {
+                        to = context.plainLine(to, data, lineBegin, lineFeed);
+                        limit = context.limit;
+                        continue;
+                    }
+                }
+                to = output;
+            }
+            to[0] = '\r';
+            to[1] = '\n';
+            to += 2;
+        }
+    }
+    context.to = to;
+    return static_cast<std::size_t>(lineStart);
+}
+
 // The loop without CR work while the input has shown none, and with it from the first CR on.
 template <class Simd, class Lines>
 std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
 {
-    if (context.sawCr || std::memchr(data, '\r', size) != nullptr)
-        return scanLines<Simd, Lines, true>(data, size, context);
-    return scanLines<Simd, Lines, false>(data, size, context);
+    const bool cr = context.sawCr || std::memchr(data, '\r', size) != nullptr;
+    if constexpr (Lines::Indexed) {
+        if (cr)
+            return scanIndexed<Simd, Lines, true>(data, size, context);
+        return scanIndexed<Simd, Lines, false>(data, size, context);
+    } else {
+        if (cr)
+            return scanLines<Simd, Lines, true>(data, size, context);
+        return scanLines<Simd, Lines, false>(data, size, context);
+    }
 }
 
 // The loop of lines without quoted fields, in the shape of QuotedLoop.

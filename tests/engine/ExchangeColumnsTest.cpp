@@ -917,7 +917,7 @@ TEST(ExchangeColumns, LongLinesAgreeWithPlainModel)
             const std::string input = "a,b c\n" + c.line + "\r\n" + c.line;
             for (const std::vector<std::pair<int, int>> &pairNumbers :
                  std::vector<std::vector<std::pair<int, int>>>{
-                     {{1, 3}}, {{2, 149000}, {1, 2000000000}, {5, 7}}}) {
+                     {{1, 3}}, {{2, 149000}, {1, 2000000000}, {5, 7}}, {{5, 7}, {2, 900}}}) {
                 std::vector<SwapPair> pairTexts;
                 for (const auto &[x, y] : pairNumbers)
                     pairTexts.push_back({std::to_string(x), std::to_string(y)});
