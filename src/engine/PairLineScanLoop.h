@@ -363,19 +363,25 @@ moveSparse(char *to, const char *data, const std::ptrdiff_t *marks, const PairPl
     return copyShort<Simd, 64>(to, data + kept, static_cast<std::size_t>(lineEnd - kept));
 }
 
-// The general move when most columns move: each column up to the last that moves is copied from
-// its source, then a delimiter; the rest of the line begins with the delimiter after the last
-// column moved (which replaces the one written last). Column moved - 1 goes to slot lastSlot.
+// The general move when most columns from the first that moves on move: the columns before
+// firstSlot are copied as they stand, with the delimiter after them; then each column up to the
+// last that moves is copied from its source, then a delimiter; the rest of the line begins with
+// the delimiter after the last column moved (which replaces the one written last). Column
+// moved - 1 goes to slot lastSlot.
 template <class Simd, class Delimiter>
 [[gnu::always_inline]] inline char *
 moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::uint32_t *order,
-          std::size_t moved, std::size_t lastSlot, const Delimiter &delimiter,
-          std::ptrdiff_t lineEnd)
+          std::size_t firstSlot, std::size_t moved, std::size_t lastSlot,
+          const Delimiter &delimiter, std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
 {
     const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
+    if (firstSlot > 0) {
+        const std::ptrdiff_t kept = marks[firstSlot] + delimiterSize;
+        to = copyShort<Simd, 64>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
+    }
     if constexpr (Delimiter::Size == 1) {
-        assert(lastSlot < moved && order[lastSlot] + 1 == moved);
-        const std::uint32_t *source = order;
+        assert(firstSlot <= lastSlot && lastSlot < moved && order[lastSlot] + 1 == moved);
+        const std::uint32_t *source = order + firstSlot;
         for (; source != order + lastSlot; ++source)
             to = moveColumnAndByte<Simd>(to, data, marks, *source);
         to = moveColumnAndByte<Simd>(to, data, marks, *source++);
@@ -388,7 +394,7 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
         const std::ptrdiff_t rest = marks[moved];
         return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
     }
-    for (const std::uint32_t *source = order; source != order + moved; ++source) {
+    for (const std::uint32_t *source = order + firstSlot; source != order + moved; ++source) {
         const std::ptrdiff_t columnBegin = marks[*source] + delimiterSize;
         to = copyShort<Simd, 32>(to, data + columnBegin,
                                  static_cast<std::size_t>(marks[*source + 1] - columnBegin));
@@ -552,12 +558,15 @@ private:
     void load()
     {
         m_order.load(m_context.order, m_context.moved);
-        m_dense = m_context.moveCount * 2 > m_context.moved;
+        m_firstSlot = m_context.moved;
         m_lastSlot = 0;
         for (std::size_t k = 0; k < m_context.moved; ++k) {
+            if (m_context.order[k] != k && m_firstSlot == m_context.moved)
+                m_firstSlot = k;
             if (m_context.order[k] + 1 == m_context.moved)
                 m_lastSlot = k;
         }
+        m_dense = m_context.moveCount * 2 > m_context.moved - m_firstSlot;
         m_resolved = true;
     }
 
@@ -566,8 +575,8 @@ private:
                                              std::ptrdiff_t lineEnd)
     {
         if (m_dense)
-            return moveDense<Simd>(to, data, marks, m_context.order, m_context.moved, m_lastSlot,
-                                   m_delimiter, lineEnd);
+            return moveDense<Simd>(to, data, marks, m_context.order, m_firstSlot, m_context.moved,
+                                   m_lastSlot, m_delimiter, lineBegin, lineEnd);
         return moveSparse<Simd>(to, data, marks, m_context.moves, m_context.moveCount,
                                 static_cast<std::ptrdiff_t>(m_delimiter.size()), lineBegin,
                                 lineEnd);
@@ -579,9 +588,10 @@ private:
     std::ptrdiff_t *m_marks;
     char m_delimiterByte;
     bool m_resolved = false;
-    // Whether most columns up to the last that moves do move.
+    // Whether most columns from the first to the last that moves do move.
     bool m_dense = false;
-    // The slot that the last column moved goes to.
+    // The first slot whose column changes, and the slot that the last column moved goes to.
+    std::size_t m_firstSlot = 0;
     std::size_t m_lastSlot = 0;
     ShortOrder m_order;
 };
