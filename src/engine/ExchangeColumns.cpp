@@ -670,6 +670,14 @@ public:
         const PairPlan::ClassPlan &plan = m_swapper.fullPlan();
         order = plan.order.data();
         moved = plan.order.size();
+        firstSlot = moved;
+        lastSlot = 0;
+        for (std::size_t k = 0; k < moved; ++k) {
+            if (order[k] != k && firstSlot == moved)
+                firstSlot = k;
+            if (order[k] + 1 == moved)
+                lastSlot = k;
+        }
         moves = plan.moves.data();
         moveCount = plan.moves.size();
     }

@@ -74,6 +74,9 @@ public:
     // place; moves are the same, only the columns that change, by slot.
     const std::uint32_t *order = nullptr;
     std::size_t moved = 0;
+    // The first slot whose column changes, and the slot that column moved - 1 goes to.
+    std::size_t firstSlot = 0;
+    std::size_t lastSlot = 0;
     const PairPlan::Move *moves = nullptr;
     std::size_t moveCount = 0;
     // Where the scan of one-byte delimiters keeps the places of a block's delimiters and LFs,

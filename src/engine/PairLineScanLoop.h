@@ -558,15 +558,7 @@ private:
     void load()
     {
         m_order.load(m_context.order, m_context.moved);
-        m_firstSlot = m_context.moved;
-        m_lastSlot = 0;
-        for (std::size_t k = 0; k < m_context.moved; ++k) {
-            if (m_context.order[k] != k && m_firstSlot == m_context.moved)
-                m_firstSlot = k;
-            if (m_context.order[k] + 1 == m_context.moved)
-                m_lastSlot = k;
-        }
-        m_dense = m_context.moveCount * 2 > m_context.moved - m_firstSlot;
+        m_dense = m_context.moveCount * 2 > m_context.moved - m_context.firstSlot;
         m_resolved = true;
     }
 
@@ -575,8 +567,9 @@ private:
                                              std::ptrdiff_t lineEnd)
     {
         if (m_dense)
-            return moveDense<Simd>(to, data, marks, m_context.order, m_firstSlot, m_context.moved,
-                                   m_lastSlot, m_delimiter, lineBegin, lineEnd);
+            return moveDense<Simd>(to, data, marks, m_context.order, m_context.firstSlot,
+                                   m_context.moved, m_context.lastSlot, m_delimiter, lineBegin,
+                                   lineEnd);
         return moveSparse<Simd>(to, data, marks, m_context.moves, m_context.moveCount,
                                 static_cast<std::ptrdiff_t>(m_delimiter.size()), lineBegin,
                                 lineEnd);
@@ -590,9 +583,6 @@ private:
     bool m_resolved = false;
     // Whether most columns from the first to the last that moves do move.
     bool m_dense = false;
-    // The first slot whose column changes, and the slot that the last column moved goes to.
-    std::size_t m_firstSlot = 0;
-    std::size_t m_lastSlot = 0;
     ShortOrder m_order;
 };
 
