@@ -211,6 +211,7 @@ void QuotedFieldsRandom(benchmark::State &state)
 }
 
 BENCHMARK(PairsTenColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, Avx2, PairScanLevel::Avx2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, Sse2, PairScanLevel::Sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PairsTenColumnsAtLevel, PlainPath, PairScanLevel::Off)
     ->Unit(benchmark::kMillisecond);

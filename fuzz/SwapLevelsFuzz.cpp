@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const PairScanLevel best = bestPairScanLevel();
     setPairScanLevel(PairScanLevel::Off);
     const std::string plain = swap(text, options, piece);
-    for (const PairScanLevel level : {PairScanLevel::Sse2, PairScanLevel::Avx2}) {
+    for (const PairScanLevel level :
+         {PairScanLevel::Sse2, PairScanLevel::Avx2, PairScanLevel::Avx512}) {
         if (level > best)
             continue;
         setPairScanLevel(level);

@@ -19,8 +19,14 @@ PairScanLevel detectLevel()
 #if QUORVEL_PAIR_SCAN_AVX2
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("popcnt"))
+        __builtin_cpu_supports("popcnt")) {
+#if QUORVEL_PAIR_SCAN_AVX512
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2"))
+            return PairScanLevel::Avx512;
+#endif
         return PairScanLevel::Avx2;
+    }
 #endif
     return PairScanLevel::Sse2;
 #else
@@ -57,6 +63,7 @@ void setPairScanLevel(PairScanLevel level)
 #if QUORVEL_PAIR_SCAN
 
 std::size_t scanPairLinesAvx2(char *data, std::size_t size, PairScanContext &context);
+std::size_t scanPairLinesAvx512(char *data, std::size_t size, PairScanContext &context);
 
 namespace {
 
@@ -82,6 +89,10 @@ struct Sse2
 
 std::size_t scanPairLines(char *data, std::size_t size, PairScanContext &context)
 {
+#if QUORVEL_PAIR_SCAN_AVX512
+    if (pairScanLevel() == PairScanLevel::Avx512)
+        return scanPairLinesAvx512(data, size, context);
+#endif
 #if QUORVEL_PAIR_SCAN_AVX2
     if (pairScanLevel() == PairScanLevel::Avx2)
         return scanPairLinesAvx2(data, size, context);

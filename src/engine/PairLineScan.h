@@ -114,6 +114,7 @@ enum class PairScanLevel {
     Off,
     Sse2,
     Avx2,
+    Avx512,
 };
 
 // The widest build this processor runs.

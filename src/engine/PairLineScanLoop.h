@@ -60,7 +60,10 @@ static_assert(ScanDelimiterLimit - 1 + 32 <= WidestMove, "delimiter loads stay w
 // A bit for each byte equal to the pattern's among the 64 at p.
 template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, Pattern pattern)
 {
-    return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
+    if constexpr (requires { Simd::mask64(p, pattern); })
+        return Simd::mask64(p, pattern);
+    else
+        return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
 }
 
 // Copies size bytes 32 at a time; reads and writes up to 31 bytes past either end.
@@ -791,9 +794,12 @@ inline std::ptrdiff_t lowestPlace(std::uint64_t bits)
 
 // Writes base plus the place of each set bit of bits, lowest first, at out; returns the end of
 // what it wrote. Writes 16 entries (whatever their values past the bits) when there are fewer
-// bits, so that most blocks take no branch that depends on their count.
+// bits, so that most blocks take no branch that depends on their count; at most 64.
+template <class Simd>
 inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
 {
+    if constexpr (requires { Simd::places(out, bits, base); })
+        return Simd::places(out, bits, base);
     const int count = std::popcount(bits);
     std::ptrdiff_t *const end = out + count;
     for (int k = 0; k < 8; ++k) {
@@ -845,7 +851,8 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     std::uint64_t aheadLfs = mask64<Simd>(data, lfs);
     std::uint64_t aheadPlaces = aheadLfs | mask64<Simd>(data, delimiters);
     std::size_t aheadBase = written;
-    written = static_cast<std::size_t>(placesOf(positions + written, aheadPlaces, 0) - positions);
+    written =
+        static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces, 0) - positions);
     for (std::size_t offset = 0; offset < size; offset += 64) {
         std::uint64_t lfMask = aheadLfs;
         const std::uint64_t places = aheadPlaces;
@@ -880,9 +887,9 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
             aheadLfs = mask64<Simd>(data + ahead, lfs);
             aheadPlaces = aheadLfs | mask64<Simd>(data + ahead, delimiters);
             aheadBase = written;
-            written = static_cast<std::size_t>(
-                placesOf(positions + written, aheadPlaces, static_cast<std::ptrdiff_t>(ahead)) -
-                positions);
+            written = static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces,
+                                                              static_cast<std::ptrdiff_t>(ahead)) -
+                                               positions);
         }
         for (; lfMask != 0; lfMask &= lfMask - 1) {
             const int bit = __builtin_ctzll(lfMask);

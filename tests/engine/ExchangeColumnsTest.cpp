@@ -78,7 +78,8 @@ class ScanLevels
 public:
     ScanLevels()
     {
-        for (PairScanLevel level : {PairScanLevel::Off, PairScanLevel::Sse2, PairScanLevel::Avx2})
+        for (PairScanLevel level :
+             {PairScanLevel::Off, PairScanLevel::Sse2, PairScanLevel::Avx2, PairScanLevel::Avx512})
             if (level <= bestPairScanLevel())
                 m_levels.push_back(level);
     }

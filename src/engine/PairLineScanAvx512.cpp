@@ -1,0 +1,80 @@
+// Built with AVX-512 (BW, VL, VBMI2) enabled; called only on processors that have them.
+
+#include "engine/PairLineScan.h"
+
+#if QUORVEL_PAIR_SCAN && defined(__AVX512BW__) && defined(__AVX512VBMI2__)
+
+#include "engine/PairLineScanLoop.h"
+
+#include <immintrin.h>
+
+namespace quorvel {
+
+namespace {
+
+struct Avx512
+{
+    struct Pattern
+    {
+        __m256i narrow;
+        __m512i wide;
+    };
+
+    static Pattern pattern(char byte) { return {_mm256_set1_epi8(byte), _mm512_set1_epi8(byte)}; }
+
+    static std::uint32_t mask32(const char *p, const Pattern &pattern)
+    {
+        // As the AVX2 build: a mask register costs a step more to reach a general one.
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        return static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, pattern.narrow)));
+    }
+
+    // One compare for the 64 bytes that the line-end search takes at a time.
+    static std::uint64_t mask64(const char *p, const Pattern &pattern)
+    {
+        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), pattern.wide);
+    }
+
+    static void copy32(char *to, const char *from)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
+    }
+
+    // placesOf(): the places of the set bits packed by a byte compress, eight widened at a time.
+    static std::ptrdiff_t *places(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
+    {
+        alignas(64) static constexpr std::uint8_t Offsets[64] = {
+            0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+            22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+            44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+        const int count = std::popcount(bits);
+        const __m512i packed = _mm512_maskz_compress_epi8(bits, _mm512_load_si512(Offsets));
+        const __m512i start = _mm512_set1_epi64(base);
+        const __m128i first = _mm512_extracti32x4_epi32(packed, 0);
+        _mm512_storeu_si512(out, _mm512_add_epi64(_mm512_cvtepu8_epi64(first), start));
+        _mm512_storeu_si512(
+            out + 8, _mm512_add_epi64(_mm512_cvtepu8_epi64(_mm_srli_si128(first, 8)), start));
+        if (count > 16) [[unlikely]] {
+            alignas(64) std::uint8_t rest[64];
+            _mm512_store_si512(rest, packed);
+            for (int k = 16; k < count; k += 8) {
+                const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(rest + k));
+                _mm512_storeu_si512(out + k, _mm512_add_epi64(_mm512_cvtepu8_epi64(eight), start));
+            }
+        }
+        return out + count;
+    }
+};
+
+} // namespace
+
+std::size_t scanPairLinesAvx512(char *data, std::size_t size, PairScanContext &context)
+{
+    return scanPairLinesWith<Avx512>(data, size, context);
+}
+
+} // namespace quorvel
+
+#endif
