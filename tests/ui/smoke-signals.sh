@@ -23,6 +23,13 @@ window_id() {
     return 1
 }
 
+# The server may still be coming up when xvfb-run hands over (seen under load): wait until it
+# answers, so that the first program does not fail to connect.
+for _ in $(seq 1 100); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
 for signal in TERM INT HUP; do
     # An empty piece between two pairs: stored back without it only when the shutdown runs.
     printf '[Quorvel]\nSwap%%20Lines=1||MySeparator12||2||MySeparator23||||MySeparator23||\n' >"$ini"
