@@ -23,8 +23,7 @@ window_id() {
     return 1
 }
 
-# The server may still be coming up when xvfb-run hands over (seen under load): wait until it
-# answers, so that the first program does not fail to connect.
+# Wait until the server answers, so that a slow start cannot fail the first program.
 for _ in $(seq 1 100); do
     xwininfo -root >/dev/null 2>&1 && break
     sleep 0.1

@@ -51,9 +51,11 @@ elif [ "$(cat "${copies[0]}")" != "$(printf '%s' "$damaged")" ]; then
     fail "the copy of the damaged settings file differs from it"
 fi
 
-# Title, icon and the end by signals, with the program running on one X server.
+# Title, icon and the end by signals, with the program running on one X server. Three programs
+# connect one after the other: without -noreset the server resets when the last client leaves
+# and may refuse the next one meanwhile.
 QUORVEL_PROGRAM=$program QUORVEL_CONFIG_DIR=$config QT_QPA_PLATFORM=xcb \
-    timeout -k 5 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    timeout -k 5 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" \
     "$here/smoke-signals.sh" || failures=$((failures + 1))
 
 if [ "$failures" -gt 0 ]; then
