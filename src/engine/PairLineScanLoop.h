@@ -60,10 +60,18 @@ static_assert(ScanDelimiterLimit - 1 + 32 <= WidestMove, "delimiter loads stay w
 // A bit for each byte equal to the pattern's among the 64 at p.
 template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, Pattern pattern)
 {
+    return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
+}
+
+// mask64() in one compare where the build has one. Only the loop that writes places takes it:
+// in the others, with the masks used a line at a time, it measured slower.
+template <class Simd, class Pattern>
+inline std::uint64_t wideMask64(const char *p, const Pattern &pattern)
+{
     if constexpr (requires { Simd::mask64(p, pattern); })
         return Simd::mask64(p, pattern);
     else
-        return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
+        return mask64<Simd>(p, pattern);
 }
 
 // Copies size bytes 32 at a time; reads and writes up to 31 bytes past either end.
@@ -848,8 +856,8 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     const auto delimiters = Simd::pattern(context.delimiter[0]);
     // The places of each 64 bytes are written while the lines of the 64 before are done, so that
     // a line's marks are stored well before it loads them.
-    std::uint64_t aheadLfs = mask64<Simd>(data, lfs);
-    std::uint64_t aheadPlaces = aheadLfs | mask64<Simd>(data, delimiters);
+    std::uint64_t aheadLfs = wideMask64<Simd>(data, lfs);
+    std::uint64_t aheadPlaces = aheadLfs | wideMask64<Simd>(data, delimiters);
     std::size_t aheadBase = written;
     written =
         static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces, 0) - positions);
@@ -858,7 +866,7 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
         const std::uint64_t places = aheadPlaces;
         std::size_t blockBase = aheadBase;
         if constexpr (Cr) {
-            const std::uint64_t crMask = mask64<Simd>(data + offset, crs);
+            const std::uint64_t crMask = wideMask64<Simd>(data + offset, crs);
             const std::uint64_t nextLf = data[offset + 64] == '\n';
             const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
             if (stray != 0) [[unlikely]]
@@ -884,8 +892,8 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
                 }
                 first = 1;
             }
-            aheadLfs = mask64<Simd>(data + ahead, lfs);
-            aheadPlaces = aheadLfs | mask64<Simd>(data + ahead, delimiters);
+            aheadLfs = wideMask64<Simd>(data + ahead, lfs);
+            aheadPlaces = aheadLfs | wideMask64<Simd>(data + ahead, delimiters);
             aheadBase = written;
             written = static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces,
                                                               static_cast<std::ptrdiff_t>(ahead)) -
