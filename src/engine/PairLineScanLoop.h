@@ -48,6 +48,8 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 namespace quorvel {
 namespace {
@@ -287,6 +289,19 @@ struct ShortOrder
     // The slot that the last column moved (column moved - 1) goes to, when among the first four.
     std::size_t highestSlot = 4;
 
+    // The order whose first sources are the base-4 digits of code, lowest first (count of them).
+    static constexpr ShortOrder fromCode(int code, std::size_t count)
+    {
+        ShortOrder order;
+        order.moved = count;
+        for (std::size_t k = 0; k < count; ++k, code >>= 2) {
+            order.source[k] = static_cast<std::uint32_t>(code & 3);
+            if (order.source[k] + 1 == count)
+                order.highestSlot = k;
+        }
+        return order;
+    }
+
     void load(const std::uint32_t *order, std::size_t count)
     {
         moved = count;
@@ -417,10 +432,13 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
 }
 
 // The per-line work of pair mode. Fixed is the number of delimiters the pairs need when it is
-// known here (1 to 4), else 0; Full says that the order, already known, moves all Fixed columns.
-template <class Simd, class D, int Fixed, bool Full> class PairLines
+// known here (1 to 4), else 0; Full says that the order, already known, moves all Fixed columns;
+// Code, when not -1, is that order (ShortOrder::fromCode), known when compiled.
+template <class Simd, class D, int Fixed, bool Full, int Code = -1> class PairLines
 {
     static constexpr std::size_t Size = D::Size;
+    static constexpr bool Known = Code >= 0;
+    static constexpr ShortOrder KnownOrder = ShortOrder::fromCode(Known ? Code : 0, Fixed);
 
 public:
     explicit PairLines(PairScanContext &context)
@@ -447,7 +465,9 @@ public:
             // Delimiters that are known here cannot overlap, so every candidate is one.
             constexpr std::ptrdiff_t Step = Size;
             const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
-            std::ptrdiff_t *const marks = m_marks;
+            std::ptrdiff_t local[Fixed + 1];
+            std::ptrdiff_t *const marks = Known ? local : m_marks;
+            const ShortOrder &order = Known ? KnownOrder : m_order;
             std::uint32_t hits = m_delimiter.candidates(data + lineBegin);
             // Where a delimiter may start: the line is not empty, so for one byte at least one.
             const std::ptrdiff_t starts = lineEnd - lineBegin - Step + 1;
@@ -458,7 +478,7 @@ public:
                     hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
             }
             const int count = std::popcount(hits);
-            if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && m_resolved)
+            if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && (Full || m_resolved))
                 [[likely]] {
                 assert(std::size_t(Fixed) < m_context.markCount);
                 marks[0] = lineBegin - Step;
@@ -472,18 +492,19 @@ public:
                 marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
                 [[maybe_unused]] const char *const lineOutput = to;
                 if (quick) {
-                    to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, m_order, lineBegin,
+                    to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, order, lineBegin,
                                                             lineEnd);
                     assert(to == lineOutput + lineSize);
                     return to;
                 }
                 // The line has just the columns named, all in its first 31 bytes.
                 if (Full && Size == 1 && lineSize < 32) {
-                    to = moveShortExact<Simd, Fixed>(to, data, marks, m_order, m_delimiterByte);
+                    to = moveShortExact<Simd, Fixed>(to, data, marks, order, m_delimiterByte);
                     assert(to == lineOutput + lineSize);
                     return to;
                 }
-                return lineGeneral(to, limit, data, lineBegin, lineEnd, Fixed);
+                // Marks kept in registers are found again there: this is rare.
+                return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed);
             }
         }
         return lineGeneral(to, limit, data, lineBegin, lineEnd, 0);
@@ -1165,12 +1186,55 @@ template <class Simd> bool holdsQuoteOrCr(const char *data, std::size_t size)
     return false;
 }
 
+template <template <class, class> class Loop> constexpr bool IsPlainLoop = false;
+template <> constexpr bool IsPlainLoop<PlainLoop> = true;
+
+// The code of ShortOrder::fromCode for the sources of the first slots.
+constexpr int orderCode(std::initializer_list<int> sources)
+{
+    int code = 0;
+    int shift = 0;
+    for (int source : sources) {
+        code |= source << shift;
+        shift += 2;
+    }
+    return code;
+}
+
+// The orders that move every one of the first two or three columns, the swaps people ask for
+// most, each have a loop with the moves compiled in: the marks then stay in registers, and a
+// short line costs a fifth fewer instructions. Others take the loop that reads the order.
+template <class Simd, class D, int Fixed, template <class, class> class Loop, int Code,
+          int... Codes>
+std::size_t scanKnownOrder(char *data, std::size_t size, PairScanContext &context, int code)
+{
+    if (code == Code)
+        return Loop<Simd, PairLines<Simd, D, Fixed, true, Code>>::run(data, size, context);
+    if constexpr (sizeof...(Codes) > 0)
+        return scanKnownOrder<Simd, D, Fixed, Loop, Codes...>(data, size, context, code);
+    else
+        return Loop<Simd, PairLines<Simd, D, Fixed, true>>::run(data, size, context);
+}
+
 // Loop is PlainLoop, UnquotedLoop or QuotedLoop, with the line work as its template argument.
 template <class Simd, class D, int Fixed, template <class, class> class Loop>
 std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &context)
 {
-    if (context.order && context.moved == Fixed)
+    if (context.order && context.moved == Fixed) {
+        constexpr bool known = IsPlainLoop<Loop> && (std::is_same_v<D, Delimiter<Simd, 1>> ||
+                                                     std::is_same_v<D, Delimiter<Simd, 2>>);
+        int code = 0;
+        for (int k = 0; k < Fixed; ++k)
+            code |= static_cast<int>(context.order[k]) << (2 * k);
+        if constexpr (known && Fixed == 2)
+            return scanKnownOrder<Simd, D, Fixed, Loop, orderCode({1, 0})>(data, size, context,
+                                                                           code);
+        if constexpr (known && Fixed == 3)
+            return scanKnownOrder<Simd, D, Fixed, Loop, orderCode({2, 1, 0}), orderCode({0, 2, 1}),
+                                  orderCode({1, 2, 0}), orderCode({2, 0, 1})>(data, size, context,
+                                                                              code);
         return Loop<Simd, PairLines<Simd, D, Fixed, true>>::run(data, size, context);
+    }
     return Loop<Simd, PairLines<Simd, D, Fixed, false>>::run(data, size, context);
 }
 

@@ -765,9 +765,12 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
     }
     input += "last,line";
     // Pairs naming up to column 3 take the unrolled way, up to column 5 the general one; a
-    // pair and its reverse move nothing.
+    // pair and its reverse move nothing. The first five lists give every order that moves all
+    // of the first two or three columns, which have loops of their own.
     const std::vector<std::vector<std::pair<int, int>>> pairLists = {
-        {{1, 3}}, {{1, 3}, {2, 5}, {4, 4}}, {{1, 3}, {3, 1}}};
+        {{1, 3}},         {{1, 2}},         {{2, 3}},
+        {{1, 2}, {2, 3}}, {{2, 3}, {1, 2}}, {{1, 3}, {2, 5}, {4, 4}},
+        {{1, 3}, {3, 1}}};
     ScanLevels levels;
     for (const auto &pairNumbers : pairLists) {
         std::vector<SwapPair> pairTexts;
