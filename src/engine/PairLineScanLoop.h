@@ -253,8 +253,7 @@ inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptr
 // Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
 // the line start. Reads and writes up to 47 bytes from to and from the column's start.
 template <class Simd, std::size_t Size>
-inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
-                        std::uint32_t source)
+inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks, std::size_t source)
 {
     const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
     const std::ptrdiff_t size = marks[source + 1] - marks[source];
@@ -268,10 +267,11 @@ inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
 // Copies column source of a line with the byte after it, for a one-byte delimiter: the
 // delimiter, or for the line's last column the first byte of its end, which the caller replaces.
 // One store for most columns instead of one for the column and one for the delimiter. Reads and
-// writes up to 31 bytes past the byte after the column.
+// writes up to 31 bytes past the byte after the column. (Sources are taken as size_t: with a
+// 32-bit source + 1 could wrap, so the two marks would need two address computations.)
 template <class Simd>
 inline char *moveColumnAndByte(char *to, const char *data, const std::ptrdiff_t *marks,
-                               std::uint32_t source)
+                               std::size_t source)
 {
     const std::ptrdiff_t begin = marks[source] + 1;
     const auto size = static_cast<std::size_t>(marks[source + 1] - marks[source]);
