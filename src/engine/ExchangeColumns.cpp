@@ -680,6 +680,17 @@ public:
         }
         moves = plan.moves.data();
         moveCount = plan.moves.size();
+        m_runs.clear();
+        for (std::size_t k = firstSlot; k < moved; ++k) {
+            if (k > firstSlot && order[k] == order[k - 1] + 1)
+                ++m_runs.back().columns;
+            else
+                m_runs.push_back({order[k], 1});
+            if (k == lastSlot)
+                lastRun = m_runs.size() - 1;
+        }
+        runs = m_runs.data();
+        runCount = m_runs.size();
     }
 
     char *shortLine(char *at, const char *data, std::size_t found, std::ptrdiff_t lineEnd) override
@@ -714,6 +725,7 @@ private:
 
     std::vector<std::ptrdiff_t> m_marks;
     std::vector<std::ptrdiff_t> m_positions;
+    std::vector<Run> m_runs;
     std::vector<std::uint16_t> m_shuffle;
 };
 #endif

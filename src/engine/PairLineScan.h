@@ -79,6 +79,19 @@ public:
     std::size_t lastSlot = 0;
     const PairPlan::Move *moves = nullptr;
     std::size_t moveCount = 0;
+    // The slots from firstSlot to moved as runs of columns that stay next to each other: run k
+    // fills its slots from column runs[k].source on, runs[k].columns of them. Column moved - 1
+    // ends run lastRun.
+    struct Run
+    {
+        std::uint32_t source;
+        std::uint32_t columns;
+
+        std::size_t end() const { return std::size_t(source) + columns; }
+    };
+    const Run *runs = nullptr;
+    std::size_t runCount = 0;
+    std::size_t lastRun = 0;
     // Where the scan of one-byte delimiters keeps the places of a block's delimiters and LFs,
     // positionCount entries: at least ScanPositionsMin.
     std::ptrdiff_t *positions = nullptr;

@@ -281,6 +281,17 @@ inline char *moveColumnAndByte(char *to, const char *data, const std::ptrdiff_t 
     return to + size;
 }
 
+// moveColumnAndByte for a run of columns. A run is mostly longer than 16 bytes: a first move of
+// 32 keeps the longer way for the few over 32.
+template <class Simd>
+inline char *moveRunAndByte(char *to, const char *data, const std::ptrdiff_t *marks,
+                            const PairScanContext::Run &run)
+{
+    const std::ptrdiff_t begin = marks[run.source] + 1;
+    return copyShort<Simd, 32>(to, data + begin,
+                               static_cast<std::size_t>(marks[run.end()] - begin + 1));
+}
+
 // The first four sources of an order, for unrolled moves.
 struct ShortOrder
 {
@@ -428,6 +439,32 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
     }
     to -= delimiterSize;
     const std::ptrdiff_t rest = marks[moved];
+    return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+}
+
+// moveDense for a one-byte delimiter, when columns that stay next to each other move
+// together: a run of them is one copy.
+template <class Simd>
+[[gnu::always_inline]] inline char *
+moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScanContext &plan,
+         char delimiter, std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
+{
+    if (plan.firstSlot > 0) {
+        const std::ptrdiff_t kept = marks[plan.firstSlot] + 1;
+        to = copyShort<Simd, 64>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
+    }
+    const PairScanContext::Run *run = plan.runs;
+    for (; run != plan.runs + plan.lastRun; ++run)
+        to = moveRunAndByte<Simd>(to, data, marks, *run);
+    to = moveRunAndByte<Simd>(to, data, marks, *run);
+    ++run;
+    // The run that may end the line put the byte after it here.
+    char *const highest = to - 1;
+    for (; run != plan.runs + plan.runCount; ++run)
+        to = moveRunAndByte<Simd>(to, data, marks, *run);
+    *highest = delimiter;
+    to -= 1;
+    const std::ptrdiff_t rest = marks[plan.moved];
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
@@ -591,6 +628,7 @@ private:
     {
         m_order.load(m_context.order, m_context.moved);
         m_dense = m_context.moveCount * 2 > m_context.moved - m_context.firstSlot;
+        m_byRuns = Size == 1 && m_context.runCount < m_context.moved - m_context.firstSlot;
         m_resolved = true;
     }
 
@@ -598,6 +636,8 @@ private:
                                              const std::ptrdiff_t *marks, std::ptrdiff_t lineBegin,
                                              std::ptrdiff_t lineEnd)
     {
+        if (m_dense && m_byRuns)
+            return moveRuns<Simd>(to, data, marks, m_context, m_delimiterByte, lineBegin, lineEnd);
         if (m_dense)
             return moveDense<Simd>(to, data, marks, m_context.order, m_context.firstSlot,
                                    m_context.moved, m_context.lastSlot, m_delimiter, lineBegin,
@@ -615,6 +655,8 @@ private:
     bool m_resolved = false;
     // Whether most columns from the first to the last that moves do move.
     bool m_dense = false;
+    // Whether some of them move next to each other (a one-byte delimiter only).
+    bool m_byRuns = false;
     ShortOrder m_order;
 };
 

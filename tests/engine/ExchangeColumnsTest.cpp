@@ -766,11 +766,12 @@ TEST(ExchangeColumns, LargeInputAgreesWithPlainModel)
     input += "last,line";
     // Pairs naming up to column 3 take the unrolled way, up to column 5 the general one; a
     // pair and its reverse move nothing. The first five lists give every order that moves all
-    // of the first two or three columns, which have loops of their own.
+    // of the first two or three columns, which have loops of their own; the last moves columns
+    // 1-2 and 5-6 as runs, with 3-4 between them.
     const std::vector<std::vector<std::pair<int, int>>> pairLists = {
         {{1, 3}},         {{1, 2}},         {{2, 3}},
         {{1, 2}, {2, 3}}, {{2, 3}, {1, 2}}, {{1, 3}, {2, 5}, {4, 4}},
-        {{1, 3}, {3, 1}}};
+        {{1, 3}, {3, 1}}, {{1, 5}, {2, 6}}};
     ScanLevels levels;
     for (const auto &pairNumbers : pairLists) {
         std::vector<SwapPair> pairTexts;
