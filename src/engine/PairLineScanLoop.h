@@ -453,18 +453,21 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
         const std::ptrdiff_t kept = marks[plan.firstSlot] + 1;
         to = copyShort<Simd, 64>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
     }
+    // Read once: the moves' stores could write the plan, as far as the compiler knows.
     const PairScanContext::Run *run = plan.runs;
-    for (; run != plan.runs + plan.lastRun; ++run)
+    const PairScanContext::Run *const last = run + plan.lastRun;
+    const PairScanContext::Run *const end = run + plan.runCount;
+    const std::ptrdiff_t rest = marks[plan.moved];
+    for (; run != last; ++run)
         to = moveRunAndByte<Simd>(to, data, marks, *run);
     to = moveRunAndByte<Simd>(to, data, marks, *run);
     ++run;
     // The run that may end the line put the byte after it here.
     char *const highest = to - 1;
-    for (; run != plan.runs + plan.runCount; ++run)
+    for (; run != end; ++run)
         to = moveRunAndByte<Simd>(to, data, marks, *run);
     *highest = delimiter;
     to -= 1;
-    const std::ptrdiff_t rest = marks[plan.moved];
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
