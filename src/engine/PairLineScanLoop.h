@@ -88,18 +88,27 @@ template <class Simd> inline char *copyWild(char *to, const char *from, std::siz
     return end;
 }
 
-// copyWild for text that is mostly at most Span bytes long (32 or 64): no loop then. Reads and
-// writes up to Span - 1 bytes past either end.
+// copyWild for text that is mostly at most Span bytes long (32, 64 or 96): no loop then. Reads
+// and writes up to 63 bytes past either end (31 for a Span of 32).
 template <class Simd, std::size_t Span>
 inline char *copyShort(char *to, const char *from, std::size_t size)
 {
-    static_assert(Span == 32 || Span == 64);
-    static_assert(Span <= WidestMove);
+    static_assert(Span == 32 || Span == 64 || Span == 96);
+    static_assert(WidestMove >= 64);
     Simd::copy32(to, from);
     if constexpr (Span > 32)
         Simd::copy32(to + 32, from + 32);
-    if (size > Span) [[unlikely]]
-        copyWild<Simd>(to + Span, from + Span, size - Span);
+    if constexpr (Span > 64) {
+        // Past 64 bytes a move that ends with the text and overlaps the one before, instead of
+        // a branch that goes either way from line to line where sizes vary around 64.
+        const std::size_t tail = size > 64 ? size - 32 : 32;
+        Simd::copy32(to + tail, from + tail);
+        if (size > 96) [[unlikely]]
+            copyWild<Simd>(to + 64, from + 64, size - 64);
+    } else {
+        if (size > Span) [[unlikely]]
+            copyWild<Simd>(to + Span, from + Span, size - Span);
+    }
     return to + size;
 }
 
@@ -414,7 +423,7 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
     const auto delimiterSize = static_cast<std::ptrdiff_t>(delimiter.size());
     if (firstSlot > 0) {
         const std::ptrdiff_t kept = marks[firstSlot] + delimiterSize;
-        to = copyShort<Simd, 64>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
+        to = copyShort<Simd, 96>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
     }
     if constexpr (Delimiter::Size == 1) {
         assert(firstSlot <= lastSlot && lastSlot < moved && order[lastSlot] + 1 == moved);
@@ -451,7 +460,7 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
 {
     if (plan.firstSlot > 0) {
         const std::ptrdiff_t kept = marks[plan.firstSlot] + 1;
-        to = copyShort<Simd, 64>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
+        to = copyShort<Simd, 96>(to, data + lineBegin, static_cast<std::size_t>(kept - lineBegin));
     }
     // Read once: the moves' stores could write the plan, as far as the compiler knows.
     const PairScanContext::Run *run = plan.runs;
