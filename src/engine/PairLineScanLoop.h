@@ -1016,10 +1016,12 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
                 if (whole) [[likely]] {
                     assert(positions[lineFirst - 1] == lineBegin - 1 && positions[at] == lineFeed);
                     // The line's last column ends before its CR.
-                    positions[at] = lineEnd;
+                    if constexpr (Cr)
+                        positions[at] = lineEnd;
                     output = lines.marked(to, limit, data, lineBegin, lineEnd,
                                           positions + (lineFirst - 1), at - lineFirst);
-                    positions[at] = lineFeed;
+                    if constexpr (Cr)
+                        positions[at] = lineFeed;
                 } else {
                     output = lines.line(to, limit, data, lineBegin, lineEnd);
                 }
