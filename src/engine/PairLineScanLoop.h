@@ -48,7 +48,6 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <initializer_list>
 #include <type_traits>
 
 namespace quorvel {
@@ -1245,16 +1244,18 @@ template <class Simd> bool holdsQuoteOrCr(const char *data, std::size_t size)
 template <template <class, class> class Loop> constexpr bool IsPlainLoop = false;
 template <> constexpr bool IsPlainLoop<PlainLoop> = true;
 
-// The code of ShortOrder::fromCode for the sources of the first slots.
-constexpr int orderCode(std::initializer_list<int> sources)
+// The code of ShortOrder::fromCode for the sources of the first count slots.
+constexpr int orderCode(const std::uint32_t *sources, std::size_t count)
 {
     int code = 0;
-    int shift = 0;
-    for (int source : sources) {
-        code |= source << shift;
-        shift += 2;
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        code |= static_cast<int>(sources[k]) << (2 * k);
     return code;
+}
+
+template <std::size_t Count> constexpr int orderCode(const std::uint32_t (&sources)[Count])
+{
+    return orderCode(sources, Count);
 }
 
 // The orders that move every one of the first two or three columns, the swaps people ask for
@@ -1279,9 +1280,7 @@ std::size_t scanPairsNaming(char *data, std::size_t size, PairScanContext &conte
     if (context.order && context.moved == Fixed) {
         constexpr bool known = IsPlainLoop<Loop> && (std::is_same_v<D, Delimiter<Simd, 1>> ||
                                                      std::is_same_v<D, Delimiter<Simd, 2>>);
-        int code = 0;
-        for (int k = 0; k < Fixed; ++k)
-            code |= static_cast<int>(context.order[k]) << (2 * k);
+        const int code = orderCode(context.order, Fixed);
         if constexpr (known && Fixed == 2)
             return scanKnownOrder<Simd, D, Fixed, Loop, orderCode({1, 0})>(data, size, context,
                                                                            code);
