@@ -80,14 +80,12 @@ public:
     const PairPlan::Move *moves = nullptr;
     std::size_t moveCount = 0;
     // The slots from firstSlot to moved as runs of columns that stay next to each other: run k
-    // fills its slots from column runs[k].source on, runs[k].columns of them. Column moved - 1
-    // ends run lastRun.
+    // fills its slots with the columns from runs[k].source up to runs[k].end, the mark that ends
+    // the last of them. Column moved - 1 ends run lastRun.
     struct Run
     {
         std::uint32_t source;
-        std::uint32_t columns;
-
-        std::size_t end() const { return std::size_t(source) + columns; }
+        std::uint32_t end;
     };
     const Run *runs = nullptr;
     std::size_t runCount = 0;
