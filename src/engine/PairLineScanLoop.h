@@ -782,6 +782,13 @@ private:
     RandomColumnDrawer &m_drawer;
 };
 
+// Whether the room from to to limit holds fewer than need bytes. Compared as addresses: one
+// add and a compare with limit where it stays in memory, against a subtraction more.
+inline bool roomShort(const char *to, const char *limit, std::size_t need)
+{
+    return reinterpret_cast<std::uintptr_t>(to) + need > reinterpret_cast<std::uintptr_t>(limit);
+}
+
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
 // among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
 // the loop stops at the first 64 bytes that hold a CR and sets sawCr; with it, a CR right before
@@ -832,7 +839,7 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
             }
             const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
             const std::size_t need = lineSize + 2 + ScanPadding;
-            if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+            if (roomShort(to, limit, need)) [[unlikely]] {
                 if (need > roomLimit) {
                     // Longer than the output block: the plain way writes it in pieces.
                     to = context.plainLine(to, data, lineBegin, lineFeed);
@@ -1000,7 +1007,7 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
             }
             const std::size_t lineSize = static_cast<std::size_t>(lineEnd - lineBegin);
             const std::size_t need = lineSize + 2 + ScanPadding;
-            if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+            if (roomShort(to, limit, need)) [[unlikely]] {
                 if (need > roomLimit) {
                     to = context.plainLine(to, data, lineBegin, lineFeed);
                     limit = context.limit;
@@ -1189,7 +1196,7 @@ template <class Simd, class Lines> struct QuotedLoop
                     limit = context.limit;
                     continue;
                 }
-                if (static_cast<std::size_t>(limit - to) < need) [[unlikely]] {
+                if (roomShort(to, limit, need)) [[unlikely]] {
                     to = context.makeRoom(to, need);
                     limit = context.limit;
                 }
