@@ -260,11 +260,16 @@ inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptr
 
 // Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
 // the line start. Reads and writes up to 47 bytes from to and from the column's start.
-template <class Simd, std::size_t Size>
+template <class Simd, std::size_t Size, bool Under32 = false>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks, std::size_t source)
 {
     const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
     const std::ptrdiff_t size = marks[source + 1] - marks[source];
+    if constexpr (Under32) {
+        // A column of a line under 32 bytes: one move, no branch.
+        Simd::copy32(to, data + begin);
+        return to + size;
+    }
     // Most columns are short: one 16-byte move, half the stores of a 32-byte one.
     std::memcpy(to, data + begin, 16);
     if (size > 16)
@@ -365,21 +370,21 @@ template <class Simd, int Fixed>
                                                    const ShortOrder &order, char delimiter)
 {
     char *highest = to;
-    to = moveColumn<Simd, 1>(to, data, marks, order.source[0]);
+    to = moveColumn<Simd, 1, true>(to, data, marks, order.source[0]);
     if (order.highestSlot == 0)
         highest = to - 1;
     if constexpr (Fixed > 1) {
-        to = moveColumn<Simd, 1>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[1]);
         if (order.highestSlot == 1)
             highest = to - 1;
     }
     if constexpr (Fixed > 2) {
-        to = moveColumn<Simd, 1>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[2]);
         if (order.highestSlot == 2)
             highest = to - 1;
     }
     if constexpr (Fixed > 3) {
-        to = moveColumn<Simd, 1>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[3]);
         if (order.highestSlot == 3)
             highest = to - 1;
     }
