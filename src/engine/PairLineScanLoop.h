@@ -259,14 +259,15 @@ inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptr
 }
 
 // Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
-// the line start. Reads and writes up to 47 bytes from to and from the column's start.
+// the line start. Reads and writes up to 47 bytes from to and from the column's start. Under32:
+// the two together are at most 32 bytes (a one-byte delimiter), so one 32-byte move does.
 template <class Simd, std::size_t Size, bool Under32 = false>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks, std::size_t source)
 {
     const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
     const std::ptrdiff_t size = marks[source + 1] - marks[source];
     if constexpr (Under32) {
-        // A column of a line under 32 bytes: one move, no branch.
+        // One more store than a 16-byte move, but no branch on the size.
         Simd::copy32(to, data + begin);
         return to + size;
     }
@@ -349,14 +350,16 @@ template <class Simd, std::size_t Size, int Fixed, bool Full>
                                               std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
 {
     const std::size_t count = Full ? Fixed : order.moved;
+    // Each column ends within the first 32 bytes; with its one-byte delimiter it is at most 32.
+    constexpr bool Under32 = Size == 1;
     if (count > 0)
-        to = moveColumn<Simd, Size>(to, data, marks, order.source[0]);
+        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[0]);
     if (Fixed > 1 && count > 1)
-        to = moveColumn<Simd, Size>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[1]);
     if (Fixed > 2 && count > 2)
-        to = moveColumn<Simd, Size>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[2]);
     if (Fixed > 3 && count > 3)
-        to = moveColumn<Simd, Size>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[3]);
     const std::ptrdiff_t rest = count > 0 ? marks[count] + std::ptrdiff_t(Size) : lineBegin;
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
