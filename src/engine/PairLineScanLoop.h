@@ -487,6 +487,20 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
+// Sets marks[0] to where the line's first column starts less the delimiter, and marks[1 .. Count]
+// to the places of the lowest Count candidates in hits, which hold that many; returns the rest.
+template <int Count>
+[[gnu::always_inline]] inline std::uint32_t takeMarks(std::ptrdiff_t *marks, std::uint32_t hits,
+                                                      std::ptrdiff_t lineBegin, std::ptrdiff_t step)
+{
+    marks[0] = lineBegin - step;
+    for (int k = 1; k <= Count; ++k) {
+        marks[k] = lineBegin + __builtin_ctz(hits);
+        hits &= hits - 1;
+    }
+    return hits;
+}
+
 // The per-line work of pair mode. Fixed is the number of delimiters the pairs need when it is
 // known here (1 to 4), else 0; Full says that the order, already known, moves all Fixed columns;
 // Code, when not -1, is that order (ShortOrder::fromCode), known when compiled.
@@ -534,32 +548,45 @@ public:
                     hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
             }
             const int count = std::popcount(hits);
-            if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && (Full || m_resolved))
-                [[likely]] {
-                assert(std::size_t(Fixed) < m_context.markCount);
-                marks[0] = lineBegin - Step;
-                for (int k = 1; k < Fixed; ++k) {
-                    marks[k] = lineBegin + __builtin_ctz(hits);
-                    hits &= hits - 1;
+            const bool resolved = Full || m_resolved;
+            assert(std::size_t(Fixed) < m_context.markCount);
+            [[maybe_unused]] const char *const lineOutput = to;
+            if constexpr (Size == 1) {
+                // Every column the pairs name ends with a delimiter within the first 32 bytes
+                // of the line.
+                if (count >= Fixed && resolved) [[likely]] {
+                    takeMarks<Fixed>(marks, hits, lineBegin, Step);
+                    to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, order, lineBegin,
+                                                            lineEnd);
+                    assert(to == lineOutput + lineSize);
+                    return to;
                 }
-                // Whether every column the pairs name ends with a delimiter within the first
-                // 32 bytes of the line.
+                // The line may have just the columns named, its last ending the line.
+                if (count == Fixed - 1 && lineSize <= 32 && resolved) {
+                    takeMarks<Fixed - 1>(marks, hits, lineBegin, Step);
+                    marks[Fixed] = lineEnd;
+                    // All in its first 31 bytes.
+                    if (Full && lineSize < 32) {
+                        to = moveShortExact<Simd, Fixed>(to, data, marks, order, m_delimiterByte);
+                        assert(to == lineOutput + lineSize);
+                        return to;
+                    }
+                    // Marks kept in registers are found again there: this is rare.
+                    return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed);
+                }
+            } else if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && resolved)
+                [[likely]] {
+                // Two-byte delimiters measured slower with the two ways apart, as above.
+                hits = takeMarks<Fixed - 1>(marks, hits, lineBegin, Step);
+                // Whether every column the pairs name ends within the first 32 bytes.
                 const bool quick = hits != 0;
                 marks[Fixed] = quick ? lineBegin + __builtin_ctz(hits) : lineEnd;
-                [[maybe_unused]] const char *const lineOutput = to;
                 if (quick) {
                     to = moveQuick<Simd, Size, Fixed, Full>(to, data, marks, order, lineBegin,
                                                             lineEnd);
                     assert(to == lineOutput + lineSize);
                     return to;
                 }
-                // The line has just the columns named, all in its first 31 bytes.
-                if (Full && Size == 1 && lineSize < 32) {
-                    to = moveShortExact<Simd, Fixed>(to, data, marks, order, m_delimiterByte);
-                    assert(to == lineOutput + lineSize);
-                    return to;
-                }
-                // Marks kept in registers are found again there: this is rare.
                 return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed);
             }
         }
