@@ -102,8 +102,6 @@ public:
     char *limit = nullptr;
     // The most room the scan asks for; a longer line goes to plainLine.
     std::size_t roomLimit = 0;
-    // Whether the input has shown a CR: the scan then does the work of CRs.
-    bool sawCr = false;
     // Quoted fields, with a one-byte delimiter that is not a quote. The scan marks the quoted
     // parts of the data from quoteBase, a bit a byte, in the quoteRingWords words at quoteRing:
     // a power of two of them, at least roomLimit / 64 + 2. The first 64 bytes go to the word

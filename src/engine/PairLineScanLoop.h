@@ -826,8 +826,8 @@ inline bool roomShort(const char *to, const char *limit, std::size_t need)
 
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
 // among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
-// the loop stops at the first 64 bytes that hold a CR and sets sawCr; with it, a CR right before
-// an LF ends the line with it, and any other sends its line the plain way.
+// the data holds no CR; with it, a CR right before an LF ends the line with it, and any other
+// sends its line the plain way.
 template <class Simd, class Lines, bool Cr, bool CountLineFeeds = false>
 std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
 {
@@ -1084,11 +1084,11 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     return static_cast<std::size_t>(lineStart);
 }
 
-// The loop without CR work while the input has shown none, and with it from the first CR on.
+// The loop without CR work for data that holds none, as one search of the data tells.
 template <class Simd, class Lines>
 std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
 {
-    const bool cr = context.sawCr || std::memchr(data, '\r', size) != nullptr;
+    const bool cr = std::memchr(data, '\r', size) != nullptr;
     if constexpr (Lines::Indexed) {
         if (cr)
             return scanIndexed<Simd, Lines, true>(data, size, context);
