@@ -445,6 +445,9 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
         delimiter.put(highest);
         to -= 1;
         const std::ptrdiff_t rest = marks[moved];
+        // Lines that end with the last column moved have no rest.
+        if (rest == lineEnd)
+            return to;
         return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
     }
     for (const std::uint32_t *source = order + firstSlot; source != order + moved; ++source) {
@@ -484,6 +487,9 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
         to = moveRunAndByte<Simd>(to, data, marks, *run);
     *highest = delimiter;
     to -= 1;
+    // Lines that end with the last column moved have no rest.
+    if (rest == lineEnd)
+        return to;
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
 
