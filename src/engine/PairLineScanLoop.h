@@ -416,6 +416,16 @@ moveSparse(char *to, const char *data, const std::ptrdiff_t *marks, const PairPl
     return copyShort<Simd, 64>(to, data + kept, static_cast<std::size_t>(lineEnd - kept));
 }
 
+// The text of a line from rest, the delimiter after the last column moved, to its end: none for
+// a line that ends with that column, which the dense moves see on every line of some files.
+template <class Simd>
+inline char *moveRest(char *to, const char *data, std::ptrdiff_t rest, std::ptrdiff_t lineEnd)
+{
+    if (rest == lineEnd)
+        return to;
+    return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+}
+
 // The general move when most columns from the first that moves on move: the columns before
 // firstSlot are copied as they stand, with the delimiter after them; then each column up to the
 // last that moves is copied from its source, then a delimiter; the rest of the line begins with
@@ -444,11 +454,7 @@ moveDense(char *to, const char *data, const std::ptrdiff_t *marks, const std::ui
             to = moveColumnAndByte<Simd>(to, data, marks, *source);
         delimiter.put(highest);
         to -= 1;
-        const std::ptrdiff_t rest = marks[moved];
-        // Lines that end with the last column moved have no rest.
-        if (rest == lineEnd)
-            return to;
-        return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+        return moveRest<Simd>(to, data, marks[moved], lineEnd);
     }
     for (const std::uint32_t *source = order + firstSlot; source != order + moved; ++source) {
         const std::ptrdiff_t columnBegin = marks[*source] + delimiterSize;
@@ -487,10 +493,7 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
         to = moveRunAndByte<Simd>(to, data, marks, *run);
     *highest = delimiter;
     to -= 1;
-    // Lines that end with the last column moved have no rest.
-    if (rest == lineEnd)
-        return to;
-    return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
+    return moveRest<Simd>(to, data, rest, lineEnd);
 }
 
 // Sets marks[0] to where the line's first column starts less the delimiter, and marks[1 .. Count]
@@ -582,7 +585,7 @@ public:
                 }
             } else if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && resolved)
                 [[likely]] {
-                // Two-byte delimiters measured slower with the two ways apart, as above.
+                // With longer delimiters one test serves both ways: apart, they measured slower.
                 hits = takeMarks<Fixed - 1>(marks, hits, lineBegin, Step);
                 // Whether every column the pairs name ends within the first 32 bytes.
                 const bool quick = hits != 0;
