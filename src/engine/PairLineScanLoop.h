@@ -64,8 +64,8 @@ template <class Simd, class Pattern> inline std::uint64_t mask64(const char *p, 
     return Simd::mask32(p, pattern) | std::uint64_t(Simd::mask32(p + 32, pattern)) << 32;
 }
 
-// mask64() in one compare where the build has one. Only the loop that writes places takes it:
-// in the others, with the masks used a line at a time, it measured slower.
+// mask64() in one compare where the build has one. The loop that writes places and the tests for
+// any CR take it; where the masks are used a line at a time it measured slower.
 template <class Simd, class Pattern>
 inline std::uint64_t wideMask64(const char *p, const Pattern &pattern)
 {
@@ -836,8 +836,9 @@ inline bool roomShort(const char *to, const char *limit, std::size_t need)
 // Simd gives pattern(byte), mask32(p, pattern) (a bit for each byte equal to the pattern's
 // among the 32 at p) and copy32(to, from). Lines does the work of one non-empty line. Without Cr
 // the data holds no CR; with it, a CR right before an LF ends the line with it, and any other
-// sends its line the plain way.
-template <class Simd, class Lines, bool Cr, bool CountLineFeeds = false>
+// sends its line the plain way. With StopAtCr (and without Cr) the loop stops before the first
+// 64 bytes that hold a CR and returns the start of the line they are in.
+template <class Simd, class Lines, bool Cr, bool CountLineFeeds = false, bool StopAtCr = false>
 std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
 {
     assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
@@ -862,6 +863,9 @@ std::size_t scanLines(char *data, std::size_t size, PairScanContext &context)
             const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
             if (stray != 0) [[unlikely]]
                 lastStray = static_cast<std::ptrdiff_t>(offset + 63) - __builtin_clzll(stray);
+        } else if constexpr (StopAtCr) {
+            if (wideMask64<Simd>(data + offset, crs) != 0) [[unlikely]]
+                break;
         }
         for (; lfMask != 0; lfMask &= lfMask - 1) {
             const std::ptrdiff_t lineFeed =
@@ -954,8 +958,8 @@ inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::pt
 // every delimiter and LF of each 64 bytes are written to context.positions at once, so that a
 // line's marks are a run of them (its first is the LF before it) and no line searches its own.
 // A line with more delimiters than positions holds is lost from the positions and goes to
-// Lines::line() as in scanLines.
-template <class Simd, class Lines, bool Cr>
+// Lines::line() as in scanLines. StopAtCr as for scanLines.
+template <class Simd, class Lines, bool Cr, bool StopAtCr = false>
 std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
 {
     assert(std::memchr(data + size, '\n', ScanPadding) == nullptr);
@@ -996,6 +1000,9 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
             const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
             if (stray != 0) [[unlikely]]
                 lastStray = static_cast<std::ptrdiff_t>(offset + 63) - __builtin_clzll(stray);
+        } else if constexpr (StopAtCr) {
+            if (wideMask64<Simd>(data + offset, crs) != 0) [[unlikely]]
+                break;
         }
         const std::size_t ahead = offset + 64;
         if (ahead < size) {
@@ -1093,19 +1100,21 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     return static_cast<std::size_t>(lineStart);
 }
 
-// The loop without CR work for data that holds none, as one search of the data tells.
+// The loop without CR work looks for CRs as it goes, which costs less than a search of the data
+// first, and leaves the rest, from the line that holds the first, to the loop with CR work.
 template <class Simd, class Lines>
 std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
 {
-    const bool cr = std::memchr(data, '\r', size) != nullptr;
     if constexpr (Lines::Indexed) {
-        if (cr)
-            return scanIndexed<Simd, Lines, true>(data, size, context);
-        return scanIndexed<Simd, Lines, false>(data, size, context);
+        const std::size_t done = scanIndexed<Simd, Lines, false, true>(data, size, context);
+        if (!std::memchr(data + done, '\r', size - done))
+            return done;
+        return done + scanIndexed<Simd, Lines, true>(data + done, size - done, context);
     } else {
-        if (cr)
-            return scanLines<Simd, Lines, true>(data, size, context);
-        return scanLines<Simd, Lines, false>(data, size, context);
+        const std::size_t done = scanLines<Simd, Lines, false, false, true>(data, size, context);
+        if (!std::memchr(data + done, '\r', size - done))
+            return done;
+        return done + scanLines<Simd, Lines, true>(data + done, size - done, context);
     }
 }
 
