@@ -50,6 +50,10 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef __PCLMUL__
+#include <immintrin.h>
+#endif
+
 namespace quorvel {
 namespace {
 
@@ -1143,6 +1147,11 @@ template <class Simd, class Lines> struct UnquotedLoop
 // itself included.
 inline std::uint64_t prefixParity(std::uint64_t quotes)
 {
+#ifdef __PCLMUL__
+    // A carry-less product with all ones is the running XOR: one multiply for six shifts and XORs.
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+        _mm_cvtsi64_si128(static_cast<long long>(quotes)), _mm_set1_epi8(-1), 0)));
+#else
     quotes ^= quotes << 1;
     quotes ^= quotes << 2;
     quotes ^= quotes << 4;
@@ -1150,6 +1159,7 @@ inline std::uint64_t prefixParity(std::uint64_t quotes)
     quotes ^= quotes << 16;
     quotes ^= quotes << 32;
     return quotes;
+#endif
 }
 
 // The loop with quoted fields (a one-byte delimiter that is not a quote). The quoted parts are
