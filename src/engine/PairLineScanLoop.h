@@ -45,6 +45,7 @@
 
 #include "engine/PairLineScan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -585,7 +586,17 @@ public:
                         return to;
                     }
                     // Marks kept in registers are found again there: this is rare.
-                    return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed);
+                    return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed, 0);
+                }
+                if constexpr (!Known) {
+                    // A column named ends past the first 32 bytes: those found there stay found.
+                    if (count < Fixed) {
+                        marks[0] = lineBegin - Step;
+                        for (int k = 1; k <= count; ++k, hits &= hits - 1)
+                            marks[k] = lineBegin + __builtin_ctz(hits);
+                        return lineGeneral(to, limit, data, lineBegin, lineEnd,
+                                           static_cast<std::size_t>(count), 32);
+                    }
                 }
             } else if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && resolved)
                 [[likely]] {
@@ -600,10 +611,10 @@ public:
                     assert(to == lineOutput + lineSize);
                     return to;
                 }
-                return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed);
+                return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed, 0);
             }
         }
-        return lineGeneral(to, limit, data, lineBegin, lineEnd, 0);
+        return lineGeneral(to, limit, data, lineBegin, lineEnd, 0, 0);
     }
 
     // line() for a line whose delimiters the loop found: marks[0] is lineBegin - 1, marks[1 ..
@@ -631,28 +642,30 @@ public:
     }
 
 private:
-    // The rest of the lines: the delimiters found up to needed (marks[1..found] already are),
-    // short lines handed back, the plan resolved on the first full line. Out of line when the
-    // quick ways exist, so that they keep their registers.
+    // The rest of the lines: the delimiters found up to needed (marks[1..found] already are, and
+    // the first searched bytes of the line hold no others), short lines handed back, the plan
+    // resolved on the first full line. Out of line when the quick ways exist, so that they keep
+    // their registers.
     template <bool Inline = Fixed == 0>
     [[gnu::noinline]] char *lineGeneral(char *to, char *&limit, const char *data,
                                         std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
-                                        std::size_t found) requires(!Inline)
+                                        std::size_t found,
+                                        std::ptrdiff_t searched) requires(!Inline)
     {
-        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found);
+        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found, searched);
     }
 
     template <bool Inline = Fixed == 0>
-    [[gnu::always_inline]] char *lineGeneral(char *to, char *&limit, const char *data,
-                                             std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
-                                             std::size_t found) requires(Inline)
+    [[gnu::always_inline]] char *
+    lineGeneral(char *to, char *&limit, const char *data, std::ptrdiff_t lineBegin,
+                std::ptrdiff_t lineEnd, std::size_t found, std::ptrdiff_t searched) requires(Inline)
     {
-        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found);
+        return lineGeneralInline(to, limit, data, lineBegin, lineEnd, found, searched);
     }
 
     [[gnu::always_inline]] char *lineGeneralInline(char *to, char *&limit, const char *data,
                                                    std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd,
-                                                   std::size_t found)
+                                                   std::size_t found, std::ptrdiff_t searched)
     {
         const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
         std::ptrdiff_t *const marks = m_marks;
@@ -660,8 +673,9 @@ private:
         // Known here when Fixed is.
         const std::size_t needed = Fixed > 0 ? std::size_t(Fixed) : m_needed;
         if (found < needed)
-            found = findDelimiters(m_delimiter, data, marks[found] + size, lineEnd, marks, found,
-                                   needed, m_context.markCount);
+            found = findDelimiters(m_delimiter, data,
+                                   std::max(marks[found] + size, lineBegin + searched), lineEnd,
+                                   marks, found, needed, m_context.markCount);
         // A line whose last column is the last one the pairs name: the line end ends it.
         if (found + 1 == needed) {
             assert(found + 1 < m_context.markCount);
