@@ -591,7 +591,6 @@ public:
                 if constexpr (!Known) {
                     // A column named ends past the first 32 bytes: those found there stay found.
                     if (count < Fixed) {
-                        marks[0] = lineBegin - Step;
                         for (int k = 1; k <= count; ++k, hits &= hits - 1)
                             marks[k] = lineBegin + __builtin_ctz(hits);
                         return lineGeneral(to, limit, data, lineBegin, lineEnd,
@@ -1118,22 +1117,25 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     return static_cast<std::size_t>(lineStart);
 }
 
+// scanIndexed for the lines that take it, else scanLines.
+template <class Simd, class Lines, bool Cr, bool StopAtCr = false>
+std::size_t scanPlainLines(char *data, std::size_t size, PairScanContext &context)
+{
+    if constexpr (Lines::Indexed)
+        return scanIndexed<Simd, Lines, Cr, StopAtCr>(data, size, context);
+    else
+        return scanLines<Simd, Lines, Cr, false, StopAtCr>(data, size, context);
+}
+
 // The loop without CR work looks for CRs as it goes, which costs less than a search of the data
 // first, and leaves the rest, from the line that holds the first, to the loop with CR work.
 template <class Simd, class Lines>
 std::size_t scanLinesOf(char *data, std::size_t size, PairScanContext &context)
 {
-    if constexpr (Lines::Indexed) {
-        const std::size_t done = scanIndexed<Simd, Lines, false, true>(data, size, context);
-        if (!std::memchr(data + done, '\r', size - done))
-            return done;
-        return done + scanIndexed<Simd, Lines, true>(data + done, size - done, context);
-    } else {
-        const std::size_t done = scanLines<Simd, Lines, false, false, true>(data, size, context);
-        if (!std::memchr(data + done, '\r', size - done))
-            return done;
-        return done + scanLines<Simd, Lines, true>(data + done, size - done, context);
-    }
+    const std::size_t done = scanPlainLines<Simd, Lines, false, true>(data, size, context);
+    if (!std::memchr(data + done, '\r', size - done))
+        return done;
+    return done + scanPlainLines<Simd, Lines, true>(data + done, size - done, context);
 }
 
 // The loop of lines without quoted fields, in the shape of QuotedLoop.
