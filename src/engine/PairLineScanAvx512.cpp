@@ -42,6 +42,49 @@ struct Avx512
                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
     }
 
+    // RandomLines::draw(): up to PickRowSize picks in one vector.
+    using PickRow = __m512i;
+    static constexpr std::size_t PickRowSize = 32;
+
+    // Adds to row, from entry at on, the picks (columns less one, by columnFromBits()) of the
+    // first of the available values, at most eight, until need are taken; at + need is at most
+    // PickRowSize. Returns the values used and sets got to the picks taken.
+    static std::size_t addPicks(PickRow &row, const std::uint64_t *values, std::size_t available,
+                                std::uint64_t n, std::size_t at, std::size_t need, std::size_t &got)
+    {
+        const std::size_t lanes = available < 8 ? available : 8;
+        const auto present = static_cast<__mmask8>(_bzhi_u32(0xff, static_cast<unsigned>(lanes)));
+        const __m512i bits = _mm512_maskz_loadu_epi64(present, values);
+        const __m512i columns = _mm512_set1_epi64(static_cast<long long>(n));
+        static_assert(ScanShuffleLimit < (std::uint64_t(1) << 32));
+        // As columnFromBits(), less one: the top 24 bits times n fit the 32-bit multiply.
+        const __m512i scaled = _mm512_mul_epu32(_mm512_srli_epi64(bits, 40), columns);
+        const __m512i odd = _mm512_and_si512(_mm512_srli_epi64(scaled, 24), _mm512_set1_epi64(1));
+        const __m512i pick = _mm512_srli_epi64(
+            _mm512_sub_epi64(_mm512_add_epi64(scaled, _mm512_set1_epi64(0x800000)), odd), 24);
+        // A value for column n + 1 is drawn again.
+        const __mmask8 taken = _mm512_mask_cmplt_epu64_mask(present, pick, columns);
+        const auto takenCount = static_cast<std::size_t>(std::popcount(taken));
+        std::size_t used = lanes;
+        got = takenCount;
+        if (takenCount >= need) {
+            // Up to the need-th value taken.
+            used = static_cast<std::size_t>(
+                       std::countr_zero(_pdep_u64(std::uint64_t(1) << (need - 1), taken))) +
+                   1;
+            got = need;
+        }
+        const __m512i picks =
+            _mm512_castsi128_si512(_mm512_cvtepi64_epi16(_mm512_maskz_compress_epi64(taken, pick)));
+        const auto slots =
+            static_cast<__mmask32>(_bzhi_u32(0xffffffff, static_cast<unsigned>(got)) << at);
+        row = _mm512_mask_expand_epi16(row, slots, picks);
+        return used;
+    }
+
+    // Writes all PickRowSize entries, within the room of a line's picks.
+    static void storePicks(std::uint16_t *picks, PickRow row) { _mm512_storeu_si512(picks, row); }
+
     // placesOf(): the places of the set bits packed by a byte compress, eight widened at a time.
     static std::ptrdiff_t *places(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
     {

@@ -817,9 +817,29 @@ private:
         const std::uint64_t *const values = m_drawer.values;
         std::size_t next = m_drawer.next;
         std::size_t k = 0;
+        if constexpr (requires { typename Simd::PickRow; }) {
+            // Eight values at a time, the picks gathered in a register and stored once: the
+            // swaps' loads are then forwarded from one store, not from several that overlap.
+            if (count <= Simd::PickRowSize) {
+                typename Simd::PickRow row{};
+                while (k < count) {
+                    if (next == RandomColumnDrawer::Batch) {
+                        refill();
+                        next = 0;
+                    }
+                    std::size_t got;
+                    next += Simd::addPicks(row, values + next, RandomColumnDrawer::Batch - next, n,
+                                           k, count - k, got);
+                    k += got;
+                }
+                Simd::storePicks(picks, row);
+                m_drawer.next = next;
+                return;
+            }
+        }
         while (k < count) {
             if (next == RandomColumnDrawer::Batch) {
-                mersenneBatch(m_drawer.state, m_drawer.values);
+                refill();
                 next = 0;
             }
             // Each value gives at most one pick, so these never overshoot count.
@@ -835,6 +855,9 @@ private:
         }
         m_drawer.next = next;
     }
+
+    // Once in Batch values: out of line, so that the draws do not set up its constants.
+    [[gnu::noinline]] void refill() { mersenneBatch(m_drawer.state, m_drawer.values); }
 
     PairScanContext &m_context;
     D m_delimiter;
