@@ -266,7 +266,8 @@ inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptr
 // Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
 // the line start. Reads and writes up to 47 bytes from to and from the column's start. Under32:
 // the two together are at most 32 bytes (a one-byte delimiter), so one 32-byte move does.
-template <class Simd, std::size_t Size, bool Under32 = false>
+// Under64: they lie within 64 bytes of the line start (a one-byte delimiter); up to 64 bytes.
+template <class Simd, std::size_t Size, bool Under32 = false, bool Under64 = false>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks, std::size_t source)
 {
     const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
@@ -274,6 +275,12 @@ inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks,
     if constexpr (Under32) {
         // One more store than a 16-byte move, but no branch on the size.
         Simd::copy32(to, data + begin);
+        return to + size;
+    }
+    if constexpr (Under64) {
+        Simd::copy32(to, data + begin);
+        if (size > 32)
+            Simd::copy32(to + 32, data + begin + 32);
         return to + size;
     }
     // Most columns are short: one 16-byte move, half the stores of a 32-byte one.
@@ -347,24 +354,27 @@ struct ShortOrder
 // costs more than most lines' move.
 
 // The quick unrolled move, for a line whose columns named all end with a delimiter within its
-// first 32 bytes: every column moves with the delimiter after it, then the rest of the line
-// comes after the delimiter that followed the last column moved.
-template <class Simd, std::size_t Size, int Fixed, bool Full>
+// first 32 bytes (64 with Within64 and a one-byte delimiter): every column moves with the delimiter
+// after it, then the rest of the line comes after the delimiter that followed the last column
+// moved.
+template <class Simd, std::size_t Size, int Fixed, bool Full, bool Within64 = false>
 [[gnu::always_inline]] inline char *moveQuick(char *to, const char *data,
                                               const std::ptrdiff_t *marks, const ShortOrder &order,
                                               std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
 {
     const std::size_t count = Full ? Fixed : order.moved;
-    // Each column ends within the first 32 bytes; with its one-byte delimiter it is at most 32.
-    constexpr bool Under32 = Size == 1;
+    // Each column ends within the first 32 bytes (64 when Within64); with its one-byte delimiter
+    // it is at most that long.
+    constexpr bool Under32 = Size == 1 && !Within64;
+    constexpr bool Under64 = Size == 1 && Within64;
     if (count > 0)
-        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[0]);
+        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[0]);
     if (Fixed > 1 && count > 1)
-        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[1]);
     if (Fixed > 2 && count > 2)
-        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[2]);
     if (Fixed > 3 && count > 3)
-        to = moveColumn<Simd, Size, Under32>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[3]);
     const std::ptrdiff_t rest = count > 0 ? marks[count] + std::ptrdiff_t(Size) : lineBegin;
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
@@ -503,13 +513,16 @@ moveRuns(char *to, const char *data, const std::ptrdiff_t *marks, const PairScan
 
 // Sets marks[0] to where the line's first column starts less the delimiter, and marks[1 .. Count]
 // to the places of the lowest Count candidates in hits, which hold that many; returns the rest.
-template <int Count>
-[[gnu::always_inline]] inline std::uint32_t takeMarks(std::ptrdiff_t *marks, std::uint32_t hits,
-                                                      std::ptrdiff_t lineBegin, std::ptrdiff_t step)
+template <int Count, class Hits>
+[[gnu::always_inline]] inline Hits takeMarks(std::ptrdiff_t *marks, Hits hits,
+                                             std::ptrdiff_t lineBegin, std::ptrdiff_t step)
 {
     marks[0] = lineBegin - step;
     for (int k = 1; k <= Count; ++k) {
-        marks[k] = lineBegin + __builtin_ctz(hits);
+        if constexpr (sizeof hits > 4)
+            marks[k] = lineBegin + __builtin_ctzll(hits);
+        else
+            marks[k] = lineBegin + __builtin_ctz(hits);
         hits &= hits - 1;
     }
     return hits;
@@ -589,7 +602,21 @@ public:
                     return lineGeneral(to, limit, data, lineBegin, lineEnd, Known ? 0 : Fixed, 0);
                 }
                 if constexpr (!Known) {
-                    // A column named ends past the first 32 bytes: those found there stay found.
+                    // A column named ends past the first 32 bytes: two records in five of the
+                    // bench's quoted file. Nearly all of them end within 64, a second window.
+                    if (count < Fixed && resolved) {
+                        const std::uint32_t more =
+                            candidatesBefore(m_delimiter, data, lineBegin + 32, lineEnd);
+                        if (count + std::popcount(more) >= Fixed) {
+                            takeMarks<Fixed>(marks, hits | std::uint64_t(more) << 32, lineBegin,
+                                             Step);
+                            to = moveQuick<Simd, Size, Fixed, Full, true>(to, data, marks, order,
+                                                                          lineBegin, lineEnd);
+                            assert(to == lineOutput + lineSize);
+                            return to;
+                        }
+                    }
+                    // Those found in the first 32 bytes stay found.
                     if (count < Fixed) {
                         for (int k = 1; k <= count; ++k, hits &= hits - 1)
                             marks[k] = lineBegin + __builtin_ctz(hits);
