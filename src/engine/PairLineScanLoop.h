@@ -264,20 +264,21 @@ inline std::size_t findDelimiters(const D &delimiter, const char *data, std::ptr
 }
 
 // Copies column source of a line, and the delimiter after it, when both lie within 32 bytes of
-// the line start. Reads and writes up to 47 bytes from to and from the column's start. Under32:
-// the two together are at most 32 bytes (a one-byte delimiter), so one 32-byte move does.
-// Under64: they lie within 64 bytes of the line start (a one-byte delimiter); up to 64 bytes.
-template <class Simd, std::size_t Size, bool Under32 = false, bool Under64 = false>
+// the line start. Reads and writes up to 47 bytes from to and from the column's start. Within,
+// when not 0, bounds the two together (a one-byte delimiter): at most 32 bytes, so one 32-byte
+// move does, or at most 64 (they lie within 64 bytes of the line start), up to two.
+template <class Simd, std::size_t Size, std::size_t Within = 0>
 inline char *moveColumn(char *to, const char *data, const std::ptrdiff_t *marks, std::size_t source)
 {
+    static_assert(Within == 0 || Within == 32 || Within == 64);
     const std::ptrdiff_t begin = marks[source] + (Size != 0 ? Size : 1);
     const std::ptrdiff_t size = marks[source + 1] - marks[source];
-    if constexpr (Under32) {
+    if constexpr (Within == 32) {
         // One more store than a 16-byte move, but no branch on the size.
         Simd::copy32(to, data + begin);
         return to + size;
     }
-    if constexpr (Under64) {
+    if constexpr (Within == 64) {
         Simd::copy32(to, data + begin);
         if (size > 32)
             Simd::copy32(to + 32, data + begin + 32);
@@ -354,27 +355,27 @@ struct ShortOrder
 // costs more than most lines' move.
 
 // The quick unrolled move, for a line whose columns named all end with a delimiter within its
-// first 32 bytes (64 with Within64 and a one-byte delimiter): every column moves with the delimiter
+// first Window bytes (32, or 64 with a one-byte delimiter): every column moves with the delimiter
 // after it, then the rest of the line comes after the delimiter that followed the last column
 // moved.
-template <class Simd, std::size_t Size, int Fixed, bool Full, bool Within64 = false>
+template <class Simd, std::size_t Size, int Fixed, bool Full, std::size_t Window = 32>
 [[gnu::always_inline]] inline char *moveQuick(char *to, const char *data,
                                               const std::ptrdiff_t *marks, const ShortOrder &order,
                                               std::ptrdiff_t lineBegin, std::ptrdiff_t lineEnd)
 {
     const std::size_t count = Full ? Fixed : order.moved;
-    // Each column ends within the first 32 bytes (64 when Within64); with its one-byte delimiter
-    // it is at most that long.
-    constexpr bool Under32 = Size == 1 && !Within64;
-    constexpr bool Under64 = Size == 1 && Within64;
+    // Each column ends within the first Window bytes; with its one-byte delimiter it is at most
+    // that long.
+    static_assert(Window == 32 || Size == 1);
+    constexpr std::size_t Within = Size == 1 ? Window : 0;
     if (count > 0)
-        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[0]);
+        to = moveColumn<Simd, Size, Within>(to, data, marks, order.source[0]);
     if (Fixed > 1 && count > 1)
-        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, Size, Within>(to, data, marks, order.source[1]);
     if (Fixed > 2 && count > 2)
-        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, Size, Within>(to, data, marks, order.source[2]);
     if (Fixed > 3 && count > 3)
-        to = moveColumn<Simd, Size, Under32, Under64>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, Size, Within>(to, data, marks, order.source[3]);
     const std::ptrdiff_t rest = count > 0 ? marks[count] + std::ptrdiff_t(Size) : lineBegin;
     return copyShort<Simd, 64>(to, data + rest, static_cast<std::size_t>(lineEnd - rest));
 }
@@ -388,21 +389,21 @@ template <class Simd, int Fixed>
                                                    const ShortOrder &order, char delimiter)
 {
     char *highest = to;
-    to = moveColumn<Simd, 1, true>(to, data, marks, order.source[0]);
+    to = moveColumn<Simd, 1, 32>(to, data, marks, order.source[0]);
     if (order.highestSlot == 0)
         highest = to - 1;
     if constexpr (Fixed > 1) {
-        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[1]);
+        to = moveColumn<Simd, 1, 32>(to, data, marks, order.source[1]);
         if (order.highestSlot == 1)
             highest = to - 1;
     }
     if constexpr (Fixed > 2) {
-        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[2]);
+        to = moveColumn<Simd, 1, 32>(to, data, marks, order.source[2]);
         if (order.highestSlot == 2)
             highest = to - 1;
     }
     if constexpr (Fixed > 3) {
-        to = moveColumn<Simd, 1, true>(to, data, marks, order.source[3]);
+        to = moveColumn<Simd, 1, 32>(to, data, marks, order.source[3]);
         if (order.highestSlot == 3)
             highest = to - 1;
     }
@@ -610,8 +611,8 @@ public:
                         if (count + std::popcount(more) >= Fixed) {
                             takeMarks<Fixed>(marks, hits | std::uint64_t(more) << 32, lineBegin,
                                              Step);
-                            to = moveQuick<Simd, Size, Fixed, Full, true>(to, data, marks, order,
-                                                                          lineBegin, lineEnd);
+                            to = moveQuick<Simd, Size, Fixed, Full, 64>(to, data, marks, order,
+                                                                        lineBegin, lineEnd);
                             assert(to == lineOutput + lineSize);
                             return to;
                         }
