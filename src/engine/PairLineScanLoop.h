@@ -605,24 +605,28 @@ public:
                 if constexpr (!Known) {
                     // A column named ends past the first 32 bytes: two records in five of the
                     // bench's quoted file. Nearly all of them end within 64, a second window.
-                    if (count < Fixed && resolved) {
-                        const std::uint32_t more =
-                            candidatesBefore(m_delimiter, data, lineBegin + 32, lineEnd);
-                        if (count + std::popcount(more) >= Fixed) {
-                            takeMarks<Fixed>(marks, hits | std::uint64_t(more) << 32, lineBegin,
-                                             Step);
-                            to = moveQuick<Simd, Size, Fixed, Full, 64>(to, data, marks, order,
-                                                                        lineBegin, lineEnd);
-                            assert(to == lineOutput + lineSize);
-                            return to;
-                        }
-                    }
-                    // Those found in the first 32 bytes stay found.
                     if (count < Fixed) {
-                        for (int k = 1; k <= count; ++k, hits &= hits - 1)
-                            marks[k] = lineBegin + __builtin_ctz(hits);
+                        std::uint64_t found = hits;
+                        std::ptrdiff_t searched = 32;
+                        if (resolved) {
+                            found |= std::uint64_t(candidatesBefore(m_delimiter, data,
+                                                                    lineBegin + 32, lineEnd))
+                                     << 32;
+                            if (std::popcount(found) >= Fixed) {
+                                takeMarks<Fixed>(marks, found, lineBegin, Step);
+                                to = moveQuick<Simd, Size, Fixed, Full, 64>(to, data, marks, order,
+                                                                            lineBegin, lineEnd);
+                                assert(to == lineOutput + lineSize);
+                                return to;
+                            }
+                            searched = 64;
+                        }
+                        // Those found stay found.
+                        const int foundCount = std::popcount(found);
+                        for (int k = 1; k <= foundCount; ++k, found &= found - 1)
+                            marks[k] = lineBegin + __builtin_ctzll(found);
                         return lineGeneral(to, limit, data, lineBegin, lineEnd,
-                                           static_cast<std::size_t>(count), 32);
+                                           static_cast<std::size_t>(foundCount), searched);
                     }
                 }
             } else if ((count >= Fixed || (count == Fixed - 1 && lineSize <= 32)) && resolved)
