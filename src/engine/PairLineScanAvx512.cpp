@@ -6,6 +6,7 @@
 
 #include "engine/PairLineScanLoop.h"
 
+#include <array>
 #include <immintrin.h>
 
 namespace quorvel {
@@ -82,8 +83,42 @@ struct Avx512
         return used;
     }
 
-    // Writes all PickRowSize entries, within the room of a line's picks.
-    static void storePicks(std::uint16_t *picks, PickRow row) { _mm512_storeu_si512(picks, row); }
+    // Writes as order's first 16 entries the order 0, 1, 2 ... after exchanging its entries
+    // row[2k] and row[2k + 1] for each k up to 15 in turn. Each exchange is a shuffle of 16
+    // bytes, a lane of a vector, and they are composed in a tree: with (x after y)[i] = x[y[i]],
+    // the order after them all is the first exchange's after the second's ... after the last's.
+    static void storeExchanged(std::uint16_t *order, PickRow row)
+    {
+        // Byte 16g + i of vector 2h + e picks entry 2(4h + g) + e of 16 bytes of the row.
+        alignas(64) static constexpr auto Ends = [] {
+            std::array<std::uint8_t, 256> table{};
+            for (std::size_t k = 0; k < table.size(); ++k)
+                table[k] = static_cast<std::uint8_t>(k / 128 * 8 + k % 64 / 16 * 2 + k / 64 % 2);
+            return table;
+        }();
+        const __m512i bytes = _mm512_castsi256_si512(_mm512_cvtepi16_epi8(row));
+        const __m512i identity = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        __m128i quarters[4];
+        for (int j = 0; j < 4; ++j) {
+            // The 16 bytes that hold exchanges 8(j / 2) to 8(j / 2) + 7, in every lane.
+            const __m512i half = j < 2 ? _mm512_shuffle_i64x2(bytes, bytes, 0x00)
+                                       : _mm512_shuffle_i64x2(bytes, bytes, 0x55);
+            const std::uint8_t *const ends = Ends.data() + 128 * (j % 2);
+            const __m512i a = _mm512_shuffle_epi8(half, _mm512_load_si512(ends));
+            const __m512i b = _mm512_shuffle_epi8(half, _mm512_load_si512(ends + 64));
+            __m512i swaps = _mm512_mask_mov_epi8(identity, _mm512_cmpeq_epi8_mask(identity, a), b);
+            swaps = _mm512_mask_mov_epi8(swaps, _mm512_cmpeq_epi8_mask(identity, b), a);
+            // Lane 0 after lane 1, lane 2 after lane 3; then those two.
+            const __m512i pairs = _mm512_shuffle_epi8(
+                swaps, _mm512_shuffle_i64x2(swaps, swaps, _MM_SHUFFLE(3, 3, 3, 1)));
+            quarters[j] = _mm_shuffle_epi8(_mm512_castsi512_si128(pairs),
+                                           _mm512_extracti32x4_epi32(pairs, 2));
+        }
+        const __m128i all = _mm_shuffle_epi8(_mm_shuffle_epi8(quarters[0], quarters[1]),
+                                             _mm_shuffle_epi8(quarters[2], quarters[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(order), _mm256_cvtepu8_epi16(all));
+    }
 
     // placesOf(): the places of the set bits packed by a byte compress, eight widened at a time.
     static std::ptrdiff_t *places(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)

@@ -809,16 +809,27 @@ private:
     {
         const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_delimiter.size());
         std::uint16_t *const order = m_order;
-        std::uint16_t *const picks = m_order + ScanShuffleLimit;
-        draw(picks, 2 * n, n);
-        for (std::size_t k = 0; k < n; ++k)
-            order[k] = static_cast<std::uint16_t>(k);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint16_t a = picks[2 * k];
-            const std::uint16_t b = picks[2 * k + 1];
-            const std::uint16_t held = order[a];
-            order[a] = order[b];
-            order[b] = held;
+        bool ordered = false;
+        if constexpr (requires { typename Simd::PickRow; }) {
+            // The exchanges composed in registers: one after another in memory, each waits for
+            // the stores of the one before.
+            if (2 * n <= Simd::PickRowSize) {
+                Simd::storeExchanged(order, drawRow(2 * n, n));
+                ordered = true;
+            }
+        }
+        if (!ordered) {
+            std::uint16_t *const picks = m_order + ScanShuffleLimit;
+            draw(picks, 2 * n, n);
+            for (std::size_t k = 0; k < n; ++k)
+                order[k] = static_cast<std::uint16_t>(k);
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint16_t a = picks[2 * k];
+                const std::uint16_t b = picks[2 * k + 1];
+                const std::uint16_t held = order[a];
+                order[a] = order[b];
+                order[b] = held;
+            }
         }
         if constexpr (D::Size == 1) {
             // The last column took the line end's first byte along; the byte after the last
@@ -841,6 +852,27 @@ private:
         return to;
     }
 
+    // draw() into one row, for count up to Simd::PickRowSize: eight values at a time, the picks
+    // gathered in a register. Entries from count on are 0.
+    template <class S = Simd> typename S::PickRow drawRow(std::size_t count, std::size_t n)
+    {
+        const std::uint64_t *const values = m_drawer.values;
+        std::size_t next = m_drawer.next;
+        typename S::PickRow row{};
+        for (std::size_t k = 0; k < count;) {
+            if (next == RandomColumnDrawer::Batch) {
+                refill();
+                next = 0;
+            }
+            std::size_t got;
+            next += S::addPicks(row, values + next, RandomColumnDrawer::Batch - next, n, k,
+                                count - k, got);
+            k += got;
+        }
+        m_drawer.next = next;
+        return row;
+    }
+
     // Draws count columns of 1..n by the drawer's rule into picks, each less one; n is far below
     // ColumnBitsLimit here. No branch per draw: every value is written, and only a column in
     // 1..n moves on to the next pick (a value for n + 1 is drawn again).
@@ -849,26 +881,6 @@ private:
         const std::uint64_t *const values = m_drawer.values;
         std::size_t next = m_drawer.next;
         std::size_t k = 0;
-        if constexpr (requires { typename Simd::PickRow; }) {
-            // Eight values at a time, the picks gathered in a register and stored once: the
-            // swaps' loads are then forwarded from one store, not from several that overlap.
-            if (count <= Simd::PickRowSize) {
-                typename Simd::PickRow row{};
-                while (k < count) {
-                    if (next == RandomColumnDrawer::Batch) {
-                        refill();
-                        next = 0;
-                    }
-                    std::size_t got;
-                    next += Simd::addPicks(row, values + next, RandomColumnDrawer::Batch - next, n,
-                                           k, count - k, got);
-                    k += got;
-                }
-                Simd::storePicks(picks, row);
-                m_drawer.next = next;
-                return;
-            }
-        }
         while (k < count) {
             if (next == RandomColumnDrawer::Batch) {
                 refill();
