@@ -683,9 +683,9 @@ public:
         m_runs.clear();
         for (std::size_t k = firstSlot; k < moved; ++k) {
             if (k > firstSlot && order[k] == order[k - 1] + 1)
-                ++m_runs.back().end;
+                m_runs.back().extend();
             else
-                m_runs.push_back({order[k], order[k] + 1});
+                m_runs.push_back(Run::of(order[k], order[k] + 1));
             if (k == lastSlot)
                 lastRun = m_runs.size() - 1;
         }

@@ -80,12 +80,20 @@ public:
     const PairPlan::Move *moves = nullptr;
     std::size_t moveCount = 0;
     // The slots from firstSlot to moved as runs of columns that stay next to each other: run k
-    // fills its slots with the columns from runs[k].source up to runs[k].end, the mark that ends
-    // the last of them. Column moved - 1 ends run lastRun.
+    // fills its slots with the columns from runs[k].source() up to runs[k].end(), the mark that
+    // ends the last of them. Column moved - 1 ends run lastRun. Both in one word, so that a line
+    // reads them with one load: the loads, not the instructions, are what its moves wait for.
     struct Run
     {
-        std::uint32_t source;
-        std::uint32_t end;
+        std::uint64_t bounds;
+
+        static constexpr Run of(std::uint32_t source, std::uint32_t end)
+        {
+            return {source | std::uint64_t(end) << 32};
+        }
+        constexpr std::uint32_t source() const { return static_cast<std::uint32_t>(bounds); }
+        constexpr std::uint32_t end() const { return static_cast<std::uint32_t>(bounds >> 32); }
+        void extend() { bounds += std::uint64_t(1) << 32; }
     };
     const Run *runs = nullptr;
     std::size_t runCount = 0;

@@ -314,9 +314,10 @@ template <class Simd>
 inline char *moveRunAndByte(char *to, const char *data, const std::ptrdiff_t *marks,
                             const PairScanContext::Run &run)
 {
-    const std::ptrdiff_t begin = marks[run.source] + 1;
+    const PairScanContext::Run bounds = run;
+    const std::ptrdiff_t begin = marks[bounds.source()] + 1;
     return copyShort<Simd, 32>(to, data + begin,
-                               static_cast<std::size_t>(marks[run.end] - begin + 1));
+                               static_cast<std::size_t>(marks[bounds.end()] - begin + 1));
 }
 
 // The first four sources of an order, for unrolled moves.
