@@ -577,7 +577,7 @@ public:
                     hits &= starts > 0 ? (std::uint32_t(1) << starts) - 1 : 0;
             }
             const int count = std::popcount(hits);
-            const bool resolved = Full || m_resolved;
+            const bool resolved = Full || m_way != Way::Unresolved;
             assert(std::size_t(Fixed) < m_context.markCount);
             [[maybe_unused]] const char *const lineOutput = to;
             if constexpr (Size == 1) {
@@ -663,7 +663,7 @@ public:
             assert(limit - to >= 2);
             return to;
         }
-        if (!m_resolved) [[unlikely]] {
+        if (m_way == Way::Unresolved) [[unlikely]] {
             m_context.resolveOrder();
             load();
         }
@@ -719,7 +719,7 @@ private:
             assert(limit - to >= 2);
             return to;
         }
-        if (!m_resolved) [[unlikely]] {
+        if (m_way == Way::Unresolved) [[unlikely]] {
             m_context.resolveOrder();
             load();
         }
@@ -732,18 +732,26 @@ private:
     void load()
     {
         m_order.load(m_context.order, m_context.moved);
-        m_dense = m_context.moveCount * 2 > m_context.moved - m_context.firstSlot;
-        m_byRuns = Size == 1 && m_context.runCount < m_context.moved - m_context.firstSlot;
-        m_resolved = true;
+        // Dense when most columns from the first to the last that moves do move; by runs when
+        // some of them move next to each other as well (a one-byte delimiter only).
+        const std::size_t span = m_context.moved - m_context.firstSlot;
+        if (m_context.moveCount * 2 <= span)
+            m_way = Way::Sparse;
+        else if (Size == 1 && m_context.runCount < span)
+            m_way = Way::Runs;
+        else
+            m_way = Way::Dense;
     }
 
     [[gnu::always_inline]] char *moveGeneral(char *to, const char *data,
                                              const std::ptrdiff_t *marks, std::ptrdiff_t lineBegin,
                                              std::ptrdiff_t lineEnd)
     {
-        if (m_dense && m_byRuns)
+        // One load of the way per line, not one per flag.
+        const Way way = m_way;
+        if (way == Way::Runs)
             return moveRuns<Simd>(to, data, marks, m_context, m_delimiterByte, lineBegin, lineEnd);
-        if (m_dense)
+        if (way == Way::Dense)
             return moveDense<Simd>(to, data, marks, m_context.order, m_context.firstSlot,
                                    m_context.moved, m_context.lastSlot, m_delimiter, lineBegin,
                                    lineEnd);
@@ -757,11 +765,9 @@ private:
     std::size_t m_needed;
     std::ptrdiff_t *m_marks;
     char m_delimiterByte;
-    bool m_resolved = false;
-    // Whether most columns from the first to the last that moves do move.
-    bool m_dense = false;
-    // Whether some of them move next to each other (a one-byte delimiter only).
-    bool m_byRuns = false;
+    // How a full line moves its columns, known once the order is.
+    enum class Way : unsigned char { Unresolved, Sparse, Dense, Runs };
+    Way m_way = Way::Unresolved;
     ShortOrder m_order;
 };
 
