@@ -120,14 +120,36 @@ struct Avx512
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(order), _mm256_cvtepu8_epi16(all));
     }
 
-    // placesOf(): the places of the set bits packed by a byte compress, eight widened at a time.
+    // blockPlaces(): one load, the masks combined in mask registers.
+    template <bool WithCrs>
+    static std::ptrdiff_t *blockPlaces(std::ptrdiff_t *out, const char *p, std::ptrdiff_t base,
+                                       const Pattern &lineFeeds, const Pattern &delimiters,
+                                       const Pattern &crs, BlockMasks &masks)
+    {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, lineFeeds.wide);
+        const __mmask64 places = _kor_mask64(ends, _mm512_cmpeq_epi8_mask(bytes, delimiters.wide));
+        masks.lineFeeds = _cvtmask64_u64(ends);
+        masks.places = _cvtmask64_u64(places);
+        if constexpr (WithCrs)
+            masks.crs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, crs.wide));
+        return placesOfMask(out, places, base);
+    }
+
+    // placesOf().
     static std::ptrdiff_t *places(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
+    {
+        return placesOfMask(out, _cvtu64_mask64(bits), base);
+    }
+
+    // The places of the set bits packed by a byte compress, eight widened at a time.
+    static std::ptrdiff_t *placesOfMask(std::ptrdiff_t *out, __mmask64 bits, std::ptrdiff_t base)
     {
         alignas(64) static constexpr std::uint8_t Offsets[64] = {
             0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
             22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
             44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-        const int count = std::popcount(bits);
+        const int count = std::popcount(_cvtmask64_u64(bits));
         const __m512i packed = _mm512_maskz_compress_epi8(bits, _mm512_load_si512(Offsets));
         const __m512i start = _mm512_set1_epi64(base);
         const __m128i first = _mm512_extracti32x4_epi32(packed, 0);

@@ -1045,6 +1045,37 @@ inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::pt
     return end;
 }
 
+// What blockPlaces() finds among 64 bytes.
+struct BlockMasks
+{
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t places = 0;
+    std::uint64_t crs = 0;
+};
+
+// Sets masks to the LFs, the LFs and delimiters together, and (WithCrs) the CRs among the 64
+// bytes at p, and writes the places of masks.places at out as placesOf() does; returns the end of
+// what it wrote. Where the build compares 64 bytes at once: one load for the three, and the
+// places go to the compress without a round trip through a general register.
+template <class Simd, bool WithCrs, class Pattern>
+inline std::ptrdiff_t *blockPlaces(std::ptrdiff_t *out, const char *p, std::ptrdiff_t base,
+                                   const Pattern &lineFeeds, const Pattern &delimiters,
+                                   const Pattern &crs, BlockMasks &masks)
+{
+    if constexpr (requires {
+                      Simd::template blockPlaces<WithCrs>(out, p, base, lineFeeds, delimiters, crs,
+                                                          masks);
+                  }) {
+        return Simd::template blockPlaces<WithCrs>(out, p, base, lineFeeds, delimiters, crs, masks);
+    } else {
+        masks.lineFeeds = wideMask64<Simd>(p, lineFeeds);
+        masks.places = masks.lineFeeds | wideMask64<Simd>(p, delimiters);
+        if constexpr (WithCrs)
+            masks.crs = wideMask64<Simd>(p, crs);
+        return placesOf<Simd>(out, masks.places, base);
+    }
+}
+
 // scanLines for a one-byte delimiter whose lines need most of their delimiters: the places of
 // every delimiter and LF of each 64 bytes are written to context.positions at once, so that a
 // line's marks are a run of them (its first is the LF before it) and no line searches its own.
@@ -1076,27 +1107,29 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
     const auto delimiters = Simd::pattern(context.delimiter[0]);
     // The places of each 64 bytes are written while the lines of the 64 before are done, so that
     // a line's marks are stored well before it loads them.
-    std::uint64_t aheadLfs = wideMask64<Simd>(data, lfs);
-    std::uint64_t aheadPlaces = aheadLfs | wideMask64<Simd>(data, delimiters);
+    // The CRs come with the rest, from the same load.
+    constexpr bool WithCrs = Cr || StopAtCr;
+    BlockMasks ahead;
     std::size_t aheadBase = written;
-    written =
-        static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces, 0) - positions);
+    written = static_cast<std::size_t>(
+        blockPlaces<Simd, WithCrs>(positions + written, data, 0, lfs, delimiters, crs, ahead) -
+        positions);
     for (std::size_t offset = 0; offset < size; offset += 64) {
-        std::uint64_t lfMask = aheadLfs;
-        const std::uint64_t places = aheadPlaces;
+        std::uint64_t lfMask = ahead.lineFeeds;
+        const std::uint64_t places = ahead.places;
         std::size_t blockBase = aheadBase;
         if constexpr (Cr) {
-            const std::uint64_t crMask = wideMask64<Simd>(data + offset, crs);
+            const std::uint64_t crMask = ahead.crs;
             const std::uint64_t nextLf = data[offset + 64] == '\n';
             const std::uint64_t stray = crMask & ~((lfMask >> 1) | (nextLf << 63));
             if (stray != 0) [[unlikely]]
                 lastStray = static_cast<std::ptrdiff_t>(offset + 63) - __builtin_clzll(stray);
         } else if constexpr (StopAtCr) {
-            if (wideMask64<Simd>(data + offset, crs) != 0) [[unlikely]]
+            if (ahead.crs != 0) [[unlikely]]
                 break;
         }
-        const std::size_t ahead = offset + 64;
-        if (ahead < size) {
+        const std::size_t next = offset + 64;
+        if (next < size) {
             // Room for the 64 places the next bytes may add.
             if (written + 64 > positionCount) [[unlikely]] {
                 const std::size_t kept = written - (first - 1);
@@ -1115,12 +1148,12 @@ std::size_t scanIndexed(char *data, std::size_t size, PairScanContext &context)
                 }
                 first = 1;
             }
-            aheadLfs = wideMask64<Simd>(data + ahead, lfs);
-            aheadPlaces = aheadLfs | wideMask64<Simd>(data + ahead, delimiters);
             aheadBase = written;
-            written = static_cast<std::size_t>(placesOf<Simd>(positions + written, aheadPlaces,
-                                                              static_cast<std::ptrdiff_t>(ahead)) -
-                                               positions);
+            written = static_cast<std::size_t>(
+                blockPlaces<Simd, WithCrs>(positions + written, data + next,
+                                           static_cast<std::ptrdiff_t>(next), lfs, delimiters, crs,
+                                           ahead) -
+                positions);
         }
         for (; lfMask != 0; lfMask &= lfMask - 1) {
             const int bit = __builtin_ctzll(lfMask);
