@@ -133,17 +133,12 @@ struct Avx512
         masks.places = _cvtmask64_u64(places);
         if constexpr (WithCrs)
             masks.crs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, crs.wide));
-        return placesOfMask(out, places, base);
+        return placesOf(out, places, base);
     }
 
-    // placesOf().
-    static std::ptrdiff_t *places(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
-    {
-        return placesOfMask(out, _cvtu64_mask64(bits), base);
-    }
-
-    // The places of the set bits packed by a byte compress, eight widened at a time.
-    static std::ptrdiff_t *placesOfMask(std::ptrdiff_t *out, __mmask64 bits, std::ptrdiff_t base)
+    // placesOf() for bits in a mask register: the places packed by a byte compress, eight widened
+    // at a time.
+    static std::ptrdiff_t *placesOf(std::ptrdiff_t *out, __mmask64 bits, std::ptrdiff_t base)
     {
         alignas(64) static constexpr std::uint8_t Offsets[64] = {
             0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,

@@ -1026,8 +1026,6 @@ inline std::ptrdiff_t lowestPlace(std::uint64_t bits)
 template <class Simd>
 inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
 {
-    if constexpr (requires { Simd::places(out, bits, base); })
-        return Simd::places(out, bits, base);
     const int count = std::popcount(bits);
     std::ptrdiff_t *const end = out + count;
     for (int k = 0; k < 8; ++k) {
