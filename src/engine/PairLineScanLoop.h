@@ -1023,7 +1023,6 @@ inline std::ptrdiff_t lowestPlace(std::uint64_t bits)
 // Writes base plus the place of each set bit of bits, lowest first, at out; returns the end of
 // what it wrote. Writes 16 entries (whatever their values past the bits) when there are fewer
 // bits, so that most blocks take no branch that depends on their count; at most 64.
-template <class Simd>
 inline std::ptrdiff_t *placesOf(std::ptrdiff_t *out, std::uint64_t bits, std::ptrdiff_t base)
 {
     const int count = std::popcount(bits);
@@ -1070,7 +1069,7 @@ inline std::ptrdiff_t *blockPlaces(std::ptrdiff_t *out, const char *p, std::ptrd
         masks.places = masks.lineFeeds | wideMask64<Simd>(p, delimiters);
         if constexpr (WithCrs)
             masks.crs = wideMask64<Simd>(p, crs);
-        return placesOf<Simd>(out, masks.places, base);
+        return placesOf(out, masks.places, base);
     }
 }
 
