@@ -594,8 +594,10 @@ public:
                 if (count == Fixed - 1 && lineSize <= 32 && resolved) {
                     takeMarks<Fixed - 1>(marks, hits, lineBegin, Step);
                     marks[Fixed] = lineEnd;
-                    // All in its first 31 bytes.
-                    if (Full && lineSize < 32) {
+                    // All in its first 31 bytes. Before the order is known (a file's first
+                    // block, and the whole of a small file) this loop runs too: every line of a
+                    // file of just the columns named comes here.
+                    if ((Full || order.moved == std::size_t(Fixed)) && lineSize < 32) {
                         to = moveShortExact<Simd, Fixed>(to, data, marks, order, m_delimiterByte);
                         assert(to == lineOutput + lineSize);
                         return to;
